@@ -19,6 +19,7 @@
 #include "scene/Envelope.h"
 #include "scene/Group.h"
 #include "scene/Scene.h"
+#include "core/OutOfMemory.h"
 
 namespace qm {
 
@@ -41,7 +42,7 @@ Ref<SamplerSet> samplersFor(Program* program, const char* texture, const char* s
 Flow::Flow() = default;
 
 Flow::~Flow() {
-    release();
+    releaseObjects();
 }
 
 FlowSolver2D* Flow::system(int32_t j) const {
@@ -120,7 +121,7 @@ Ref<Scene> Flow::buildScene() {
     return scene;
 }
 
-void Flow::release() {
+void Flow::releaseObjects() {
     greetingsSamplers_ = nullptr;
     greetingsProgram_ = nullptr;
     for (int32_t j = FlowModel::SystemCount - 1; j >= 0; --j) {
@@ -138,22 +139,24 @@ void Flow::release() {
 }
 
 void Flow::terminate() {
-    release();
+    releaseObjects();
     DeferredScene::terminate();
 }
 
 bool Flow::load(std::istream& in) {
-    BlitEngine* blit = dynamic_cast<BlitEngine*>(blitEngine.get());
-    if (!blit) {
-        Logger::instance().writeLocated(kSource, "Flow::load", __LINE__, "No composite engine to read into");
-        return false;
-    }
-    PartParameters parameters;
-    parameters.envelope(&partEnvelope);
-    if (!parameters.load(in, *blit)) return false;
-    // The part-specific tail is optional: whatever is missing keeps its default.
-    model_.readTail(in);
-    return true;
+    return guardAllocations("Flow::load", false, [&]() -> bool {
+        BlitEngine* blit = dynamic_cast<BlitEngine*>(blitEngine.get());
+        if (!blit) {
+            Logger::instance().writeLocated(kSource, "Flow::load", __LINE__, "No composite engine to read into");
+            return false;
+        }
+        PartParameters parameters;
+        parameters.envelope(&partEnvelope);
+        if (!parameters.load(in, *blit)) return false;
+        // The part-specific tail is optional: whatever is missing keeps its default.
+        model_.readTail(in);
+        return true;
+    });
 }
 
 bool Flow::save(std::ostream& out) {

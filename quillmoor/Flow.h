@@ -67,7 +67,7 @@ public:
     static ember::Mat4 flowProjection();
 
 private:
-    void release();
+    void releaseObjects();
 
     ember::Ref<ember::Program> updateProgram_;
     ember::Ref<ember::SamplerSet> velocitySamplers_;

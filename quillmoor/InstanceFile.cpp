@@ -8,6 +8,7 @@
 #include "loaders/gzstream.h"
 #include "rend/BufferObject.h"
 #include "rend/TextureBuffer.h"
+#include "core/OutOfMemory.h"
 
 namespace qm {
 
@@ -56,62 +57,66 @@ bool readWords(std::istream& in, std::vector<T>& values, size_t count) {
 }  // namespace
 
 bool InstanceFile::read(std::istream& in, bool animated, const std::string& what) {
-    std::vector<int32_t> table;
-    if (animated) {
-        int32_t length = 0;
-        if (!readInt(in, length)) {
-            Logger::instance().writeFormatted("%s: missing frame table", what.c_str());
+    return ember::guardAllocations("InstanceFile::read", false, [&]() -> bool {
+        std::vector<int32_t> table;
+        if (animated) {
+            int32_t length = 0;
+            if (!readInt(in, length)) {
+                Logger::instance().writeFormatted("%s: missing frame table", what.c_str());
+                return false;
+            }
+            if (length <= 0 || length > MaxFrameTable || length % 2 != 0) {
+                Logger::instance().writeFormatted("%s: bad frame table length %d", what.c_str(), length);
+                return false;
+            }
+            if (!readWords(in, table, static_cast<size_t>(length))) {
+                Logger::instance().writeFormatted("%s: frame table cut short", what.c_str());
+                return false;
+            }
+        }
+        int32_t fileStride = 0, count = 0;
+        if (!readInt(in, fileStride) || !readInt(in, count)) {
+            Logger::instance().writeFormatted("%s: missing header", what.c_str());
             return false;
         }
-        if (length <= 0 || length > MaxFrameTable || length % 2 != 0) {
-            Logger::instance().writeFormatted("%s: bad frame table length %d", what.c_str(), length);
+        // Records are four floats each whatever the header claims, so any other
+        // stride would make the buffer texture read across record boundaries.
+        if (fileStride != RecordBytes) {
+            Logger::instance().writeFormatted("%s: bad stride %d", what.c_str(), fileStride);
             return false;
         }
-        if (!readWords(in, table, static_cast<size_t>(length))) {
-            Logger::instance().writeFormatted("%s: frame table cut short", what.c_str());
+        if (count < 0 || count > MaxRecords) {
+            Logger::instance().writeFormatted("%s: bad record count %d", what.c_str(), count);
             return false;
         }
-    }
-    int32_t fileStride = 0, count = 0;
-    if (!readInt(in, fileStride) || !readInt(in, count)) {
-        Logger::instance().writeFormatted("%s: missing header", what.c_str());
-        return false;
-    }
-    // Records are four floats each whatever the header claims, so any other
-    // stride would make the buffer texture read across record boundaries.
-    if (fileStride != RecordBytes) {
-        Logger::instance().writeFormatted("%s: bad stride %d", what.c_str(), fileStride);
-        return false;
-    }
-    if (count < 0 || count > MaxRecords) {
-        Logger::instance().writeFormatted("%s: bad record count %d", what.c_str(), count);
-        return false;
-    }
-    std::vector<float> data;
-    if (!readWords(in, data, static_cast<size_t>(count) * RecordFloats)) {
-        Logger::instance().writeFormatted("%s: %d records announced, fewer present", what.c_str(), count);
-        return false;
-    }
-    for (size_t i = 0; i < table.size(); i += 2) {
-        const int64_t first = table[i], n = table[i + 1];
-        if (first < 0 || n < 0 || first + n > count) {
-            Logger::instance().writeFormatted("%s: frame %d outside the records", what.c_str(), int(i / 2));
+        std::vector<float> data;
+        if (!readWords(in, data, static_cast<size_t>(count) * RecordFloats)) {
+            Logger::instance().writeFormatted("%s: %d records announced, fewer present", what.c_str(), count);
             return false;
         }
-    }
-    stride = fileStride;
-    records.swap(data);
-    frames.swap(table);
-    return true;
+        for (size_t i = 0; i < table.size(); i += 2) {
+            const int64_t first = table[i], n = table[i + 1];
+            if (first < 0 || n < 0 || first + n > count) {
+                Logger::instance().writeFormatted("%s: frame %d outside the records", what.c_str(), int(i / 2));
+                return false;
+            }
+        }
+        stride = fileStride;
+        records.swap(data);
+        frames.swap(table);
+        return true;
+    });
 }
 
 bool InstanceFile::readFile(const std::string& path, bool animated) {
-    ember::gzifstream in(path.c_str());
-    if (!in.good()) {
-        Logger::instance().writeFormatted("Unable to open instance file %s", path.c_str());
-        return false;
-    }
-    return read(in, animated, path);
+    return ember::guardAllocations("InstanceFile::readFile", false, [&]() -> bool {
+        ember::gzifstream in(path.c_str());
+        if (!in.good()) {
+            Logger::instance().writeFormatted("Unable to open instance file %s", path.c_str());
+            return false;
+        }
+        return read(in, animated, path);
+    });
 }
 
 bool InstanceFile::write(std::ostream& out, bool animated) const {

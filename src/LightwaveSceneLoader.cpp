@@ -30,6 +30,7 @@
 #include "scene/ScaleController.h"
 #include "scene/SpotLight.h"
 #include "scene/SubModel.h"
+#include "core/OutOfMemory.h"
 
 namespace ember {
 
@@ -597,59 +598,61 @@ LightwaveSceneLoader::LightwaveSceneLoader(float tempo) : tempo_(tempo) {}
 LightwaveSceneLoader::~LightwaveSceneLoader() = default;
 
 bool LightwaveSceneLoader::open(const std::string& path) {
-    items_.clear();
-    ids_.clear();
-    {
-        Reader reader(*this, path);
-        if (!reader.run()) {
-            items_.clear();
-            ids_.clear();
-            return false;
+    return guardAllocations("LightwaveSceneLoader::open", false, [&]() -> bool {
+        items_.clear();
+        ids_.clear();
+        {
+            Reader reader(*this, path);
+            if (!reader.run()) {
+                items_.clear();
+                ids_.clear();
+                return false;
+            }
         }
-    }
-    // The item tree: children in file order under the item their parent id names.
-    std::vector<SceneItem*> lastChild(items_.size(), nullptr);
-    for (SceneItem& item : items_) {
-        if (item.parentId == -1) continue;
-        uint32_t id;
-        std::memcpy(&id, &item.parentId, sizeof id);
-        const auto found = ids_.find(id);
-        if (found == ids_.end()) continue;
-        const int32_t p = found->second;
-        SceneItem& parent = items_[static_cast<size_t>(p)];
-        item.parent = &parent;
-        if (lastChild[static_cast<size_t>(p)])
-            lastChild[static_cast<size_t>(p)]->nextSibling = &item;
-        else
-            parent.firstChild = &item;
-        lastChild[static_cast<size_t>(p)] = &item;
-    }
-    // Parent ids that loop would make the node tree a cycle; such a file is
-    // damaged. Each item's chain is walked once: 1 marks the chain being
-    // walked, 2 an item known to end at the top.
-    std::vector<uint8_t> state(items_.size(), 0);
-    for (size_t i = 0; i < items_.size(); ++i) {
-        size_t at = i;
-        while (state[at] == 0) {
-            state[at] = 1;
-            if (!items_[at].parent) break;
-            at = static_cast<size_t>(items_[at].parent - items_.data());
+        // The item tree: children in file order under the item their parent id names.
+        std::vector<SceneItem*> lastChild(items_.size(), nullptr);
+        for (SceneItem& item : items_) {
+            if (item.parentId == -1) continue;
+            uint32_t id;
+            std::memcpy(&id, &item.parentId, sizeof id);
+            const auto found = ids_.find(id);
+            if (found == ids_.end()) continue;
+            const int32_t p = found->second;
+            SceneItem& parent = items_[static_cast<size_t>(p)];
+            item.parent = &parent;
+            if (lastChild[static_cast<size_t>(p)])
+                lastChild[static_cast<size_t>(p)]->nextSibling = &item;
+            else
+                parent.firstChild = &item;
+            lastChild[static_cast<size_t>(p)] = &item;
         }
-        if (state[at] == 1 && items_[at].parent) {
-            Logger::instance().writeLocated(
-                kSource, "LightwaveSceneLoader::open", __LINE__,
-                path + ": the parent of item \"" + items_[at].name + "\" is one of its own descendants");
-            items_.clear();
-            ids_.clear();
-            return false;
+        // Parent ids that loop would make the node tree a cycle; such a file is
+        // damaged. Each item's chain is walked once: 1 marks the chain being
+        // walked, 2 an item known to end at the top.
+        std::vector<uint8_t> state(items_.size(), 0);
+        for (size_t i = 0; i < items_.size(); ++i) {
+            size_t at = i;
+            while (state[at] == 0) {
+                state[at] = 1;
+                if (!items_[at].parent) break;
+                at = static_cast<size_t>(items_[at].parent - items_.data());
+            }
+            if (state[at] == 1 && items_[at].parent) {
+                Logger::instance().writeLocated(
+                    kSource, "LightwaveSceneLoader::open", __LINE__,
+                    path + ": the parent of item \"" + items_[at].name + "\" is one of its own descendants");
+                items_.clear();
+                ids_.clear();
+                return false;
+            }
+            for (size_t j = i; state[j] == 1;) {
+                state[j] = 2;
+                if (!items_[j].parent) break;
+                j = static_cast<size_t>(items_[j].parent - items_.data());
+            }
         }
-        for (size_t j = i; state[j] == 1;) {
-            state[j] = 2;
-            if (!items_[j].parent) break;
-            j = static_cast<size_t>(items_[j].parent - items_.data());
-        }
-    }
-    return true;
+        return true;
+    });
 }
 
 int32_t LightwaveSceneLoader::findItem(const std::string& name) const {

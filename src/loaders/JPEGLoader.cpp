@@ -9,6 +9,7 @@
 
 #include "application/Logger.h"
 #include "rend/Texture3D.h"
+#include "core/OutOfMemory.h"
 
 namespace ember {
 
@@ -21,6 +22,7 @@ namespace {
 struct JpegFileSource {
     jpeg_source_mgr manager;  // first, so libjpeg's pointer converts back
     FILE* file;
+    int endedEarly;  // the decoder read past the end of the file
     JOCTET buffer[JPEGLoader::ChunkSize];
 };
 
@@ -39,6 +41,7 @@ struct JpegDecode {
     int channels;
     int errorCode;
     const char* errorTemplate;
+    long warnings;
 };
 
 void sourceInit(j_decompress_ptr) {}
@@ -52,6 +55,7 @@ boolean sourceFill(j_decompress_ptr info) {
         source->buffer[0] = 0xFF;
         source->buffer[1] = JPEG_EOI;
         got = 2;
+        source->endedEarly = 1;
     }
     source->manager.next_input_byte = source->buffer;
     source->manager.bytes_in_buffer = got;
@@ -76,7 +80,8 @@ void errorExit(j_common_ptr info) {
     longjmp(handler->jump, 1);
 }
 
-// Warnings (a premature end among them) are not worth a log line each.
+// Warnings (a premature end among them) are counted by libjpeg and reported
+// once per image by the loader, not a line each.
 void errorMessage(j_common_ptr) {}
 
 // Returns true with pixels, size and channels in decode, or false with the
@@ -133,6 +138,7 @@ bool decodeJpeg(JpegDecode* decode) {
     decode->height = decode->info.output_height;
     // The decoded channel count: a CMYK file converted to RGB has 3, not 4.
     decode->channels = decode->info.output_components;
+    decode->warnings = decode->error.manager.num_warnings;
     jpeg_destroy_decompress(&decode->info);
     return true;
 }
@@ -140,31 +146,41 @@ bool decodeJpeg(JpegDecode* decode) {
 }  // namespace
 
 bool JPEGLoader::readImage(const std::string& path, DecodedImage& image) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    // Large (the decompressor and a 1 KiB buffer): keep it off the stack.
-    JpegDecode* decode = static_cast<JpegDecode*>(std::calloc(1, sizeof(JpegDecode)));
-    if (!decode) {
+    return guardAllocations("JPEGLoader::readImage", false, [&]() -> bool {
+        FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) return false;
+        // Large (the decompressor and a 1 KiB buffer): keep it off the stack.
+        JpegDecode* decode = static_cast<JpegDecode*>(std::calloc(1, sizeof(JpegDecode)));
+        if (!decode) {
+            std::fclose(file);
+            return false;
+        }
+        decode->source.file = file;
+        const bool ok = decodeJpeg(decode);
         std::fclose(file);
-        return false;
-    }
-    decode->source.file = file;
-    const bool ok = decodeJpeg(decode);
-    std::fclose(file);
-    if (!ok) {
-        Logger::instance().writeFormatted("Error while loading JPEG image %s (%d %s)", path.c_str(),
-                                          decode->errorCode, decode->errorTemplate);
+        if (!ok) {
+            Logger::instance().writeFormatted("Error while loading JPEG image %s (%d %s)", path.c_str(),
+                                              decode->errorCode, decode->errorTemplate);
+            std::free(decode);
+            return false;
+        }
+        // A damaged image still decodes (libjpeg's usual leniency), but not
+        // without a word: the picture will show the damage.
+        if (decode->source.endedEarly)
+            Logger::instance().writeFormatted("JPEG image %s ends early: the missing rows decode grey",
+                                              path.c_str());
+        else if (decode->warnings > 0)
+            Logger::instance().writeFormatted("JPEG image %s is damaged (%ld decoder warnings)", path.c_str(),
+                                              decode->warnings);
+        image = DecodedImage();
+        image.pixels = decode->pixels;
+        image.width = static_cast<int32_t>(decode->width);
+        image.height = static_cast<int32_t>(decode->height);
+        image.channels = decode->channels;
+        image.format = decode->channels == 1 ? TextureFormat::R8 : TextureFormat::RGB8;
         std::free(decode);
-        return false;
-    }
-    image = DecodedImage();
-    image.pixels = decode->pixels;
-    image.width = static_cast<int32_t>(decode->width);
-    image.height = static_cast<int32_t>(decode->height);
-    image.channels = decode->channels;
-    image.format = decode->channels == 1 ? TextureFormat::R8 : TextureFormat::RGB8;
-    std::free(decode);
-    return true;
+        return true;
+    });
 }
 
 Ref<Texture> JPEGLoader::loadTexture(const std::string& path) {

@@ -7,6 +7,7 @@
 
 #include "application/Logger.h"
 #include "rend/Texture3D.h"
+#include "core/OutOfMemory.h"
 
 namespace ember {
 
@@ -173,21 +174,25 @@ bool finishDecode(PngSource& source, bool premultiply, DecodedImage& image) {
 }  // namespace
 
 bool PNGLoader::readImage(const std::string& path, DecodedImage& image) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        Logger::instance().writeFormatted("PNG: unable to open %s", path.c_str());
-        return false;
-    }
-    PngSource source{PngSourceKind::File, file, nullptr, 0, 0, nullptr};
-    const bool ok = finishDecode(source, premultiply_, image);
-    std::fclose(file);
-    return ok;
+    return guardAllocations("PNGLoader::readImage", false, [&]() -> bool {
+        FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) {
+            Logger::instance().writeFormatted("PNG: unable to open %s", path.c_str());
+            return false;
+        }
+        PngSource source{PngSourceKind::File, file, nullptr, 0, 0, nullptr};
+        const bool ok = finishDecode(source, premultiply_, image);
+        std::fclose(file);
+        return ok;
+    });
 }
 
 bool PNGLoader::readImageFromMemory(const void* bytes, size_t size, DecodedImage& image) {
-    if (!bytes) size = 0;
-    PngSource source{PngSourceKind::Memory, nullptr, static_cast<const uint8_t*>(bytes), size, 0, nullptr};
-    return finishDecode(source, premultiply_, image);
+    return guardAllocations("PNGLoader::readImageFromMemory", false, [&]() -> bool {
+        if (!bytes) size = 0;
+        PngSource source{PngSourceKind::Memory, nullptr, static_cast<const uint8_t*>(bytes), size, 0, nullptr};
+        return finishDecode(source, premultiply_, image);
+    });
 }
 
 bool PNGLoader::readImageFromStream(std::istream& in, DecodedImage& image) {

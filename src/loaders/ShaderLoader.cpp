@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "application/Logger.h"
+#include "core/OutOfMemory.h"
 
 namespace ember {
 
@@ -106,28 +107,32 @@ std::string ShaderLoader::readTextFile(const std::string& path) {
 
 bool ShaderLoader::expandIncludes(const std::string& path, const std::string& text,
                                   std::string& expanded) const {
-    Expansion state{path, includeDirectory_, {}, 0, {}};
-    expanded.clear();
-    return expand(state, text, expanded);
+    return guardAllocations("ShaderLoader::expandIncludes", false, [&] {
+        Expansion state{path, includeDirectory_, {}, 0, {}};
+        expanded.clear();
+        return expand(state, text, expanded);
+    });
 }
 
 Ref<Shader> ShaderLoader::load(const std::string& path, ShaderStage stage) {
-    const std::string text = readTextFile(path);
-    if (text.empty()) {
-        Logger::instance().writeFormatted("Unable to open shader '%s' ", path.c_str());
-        return Ref<Shader>();
-    }
-    if (text.size() > MaxSourceBytes) {
-        Logger::instance().writeFormatted("%s : Shader source exceeds %zu bytes", path.c_str(),
-                                          MaxSourceBytes);
-        return Ref<Shader>();
-    }
-    std::string expanded;
-    if (!expandIncludes(path, text, expanded)) return Ref<Shader>();
-    Ref<Shader> shader(new Shader(stage, path));
-    shader->setSource(expanded);
-    shader->setUnexpandedSource(text);
-    return shader;
+    return guardAllocations("ShaderLoader::load", Ref<Shader>(), [&]() -> Ref<Shader> {
+        const std::string text = readTextFile(path);
+        if (text.empty()) {
+            Logger::instance().writeFormatted("Unable to open shader '%s' ", path.c_str());
+            return Ref<Shader>();
+        }
+        if (text.size() > MaxSourceBytes) {
+            Logger::instance().writeFormatted("%s : Shader source exceeds %zu bytes", path.c_str(),
+                                              MaxSourceBytes);
+            return Ref<Shader>();
+        }
+        std::string expanded;
+        if (!expandIncludes(path, text, expanded)) return Ref<Shader>();
+        Ref<Shader> shader(new Shader(stage, path));
+        shader->setSource(expanded);
+        shader->setUnexpandedSource(text);
+        return shader;
+    });
 }
 
 }  // namespace ember

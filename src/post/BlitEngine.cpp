@@ -17,6 +17,7 @@
 #include "rend/Program.h"
 #include "rend/Registry.h"
 #include "rend/Sampler.h"
+#include "core/OutOfMemory.h"
 
 namespace ember {
 
@@ -245,34 +246,44 @@ void BlitEngine::render(Device* device) {
 }
 
 bool BlitEngine::read(std::istream& in) {
-    if (!ParameterBlock::readTag(in, "BLIT")) return false;
-    // The fields go in only once all of them were read, so a short stream
-    // leaves the engine as it was.
-    float fade;
-    float distort[4], dof[4], gamma[2], noise[3];
-    bool flags[EffectSlotCount];
-    int32_t passes[EffectSlotCount];
-    if (!ParameterBlock::readFloats(in, &fade, 1) || !ParameterBlock::readFloats(in, distort, 4) ||
-        !ParameterBlock::readFloats(in, dof, 4) || !ParameterBlock::readFloats(in, gamma, 2) ||
-        !ParameterBlock::readFloats(in, noise, 3) || !ParameterBlock::readFlags(in, flags, EffectSlotCount) ||
-        !ParameterBlock::readInts(in, passes, EffectSlotCount))
-        return false;
-    lutFade = fade;
-    std::copy(distort, distort + 4, distortParams);
-    std::copy(dof, dof + 4, dofParams);
-    std::copy(gamma, gamma + 2, gammaParams);
-    std::copy(noise, noise + 3, noiseParams);
-    std::copy(flags, flags + EffectSlotCount, effectFlags);
-    std::copy(passes, passes + EffectSlotCount, passCounts);
-    for (int32_t slot : {SlotBlur, SlotGlow, SlotLightStreaks, SlotSSAO, SlotMotionBlur, SlotRadialBlur}) {
-        if (!effects_[slot]) {
-            Logger::instance().writeLine("BlitEngine::read() before initiate");
+    return guardAllocations("BlitEngine::read", false, [&]() -> bool {
+        if (!ParameterBlock::readTag(in, "BLIT")) {
+            Logger::instance().writeLine("BlitEngine::read() no \"BLIT\" block");
             return false;
         }
-        if (!effects_[slot]->read(in)) return false;
-    }
-    updateVariant();
-    return true;
+        // The fields go in only once all of them were read, so a short stream
+        // leaves the engine as it was.
+        float fade;
+        float distort[4], dof[4], gamma[2], noise[3];
+        bool flags[EffectSlotCount];
+        int32_t passes[EffectSlotCount];
+        if (!ParameterBlock::readFloats(in, &fade, 1) || !ParameterBlock::readFloats(in, distort, 4) ||
+            !ParameterBlock::readFloats(in, dof, 4) || !ParameterBlock::readFloats(in, gamma, 2) ||
+            !ParameterBlock::readFloats(in, noise, 3) || !ParameterBlock::readFlags(in, flags, EffectSlotCount) ||
+            !ParameterBlock::readInts(in, passes, EffectSlotCount)) {
+            Logger::instance().writeLine("BlitEngine::read() the \"BLIT\" block ends early");
+            return false;
+        }
+        lutFade = fade;
+        std::copy(distort, distort + 4, distortParams);
+        std::copy(dof, dof + 4, dofParams);
+        std::copy(gamma, gamma + 2, gammaParams);
+        std::copy(noise, noise + 3, noiseParams);
+        std::copy(flags, flags + EffectSlotCount, effectFlags);
+        std::copy(passes, passes + EffectSlotCount, passCounts);
+        for (int32_t slot : {SlotBlur, SlotGlow, SlotLightStreaks, SlotSSAO, SlotMotionBlur, SlotRadialBlur}) {
+            if (!effects_[slot]) {
+                Logger::instance().writeLine("BlitEngine::read() before initiate");
+                return false;
+            }
+            if (!effects_[slot]->read(in)) {
+                Logger::instance().writeFormatted("BlitEngine::read() effect block %d is damaged or cut short", slot);
+                return false;
+            }
+        }
+        updateVariant();
+        return true;
+    });
 }
 
 bool BlitEngine::write(std::ostream& out) {

@@ -81,7 +81,7 @@ public:
     // Reads a "BLIT" block. A wrong "BLIT" tag (or a short stream before the
     // fields) returns false with nothing changed; a failing effect block
     // returns false, keeping the fields read so far and the old variant.
-    // Success recomputes the variant.
+    // Every failure writes one log line. Success recomputes the variant.
     bool read(std::istream& in);
     // Writes the 263-byte "BLIT" block; false when an effect's write or the
     // stream fails.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "application/Logger.h"
+#include "core/OutOfMemory.h"
 
 namespace ember {
 
@@ -318,47 +319,49 @@ float Envelope::evaluate(float t) const {
 }
 
 bool Envelope::read(std::istream& in) {
-    unsigned char header[HeaderSize];
-    if (!readBytes(in, header, 4)) {
-        fail("Envelope::read", __LINE__, "Envelope block ends before its magic");
-        return false;
-    }
-    if (std::memcmp(header, "ENVL", 4) != 0) {
-        fail("Envelope::read", __LINE__, "Wrong envelope magic (\"ENVL\" expected)");
-        return false;
-    }
-    if (!readBytes(in, header + 4, HeaderSize - 4)) {
-        fail("Envelope::read", __LINE__, "Envelope block ends inside its header");
-        return false;
-    }
-    preBehavior = getI32(header + 4);
-    postBehavior = getI32(header + 8);
-    tag = getI32(header + 12);
-    const int32_t count = getI32(header + 16);
-    if (count <= 0 || count > MaxKeys) {
-        fail("Envelope::read", __LINE__,
-             "Bad envelope key count " + std::to_string(count) + " (1 to " + std::to_string(MaxKeys) +
-                 " expected)");
-        return false;
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        unsigned char b[KeyRecordSize];
-        if (!readBytes(in, b, KeyRecordSize)) {
-            fail("Envelope::read", __LINE__,
-                 "Envelope block ends inside key " + std::to_string(i) + " of " + std::to_string(count));
+    return guardAllocations("Envelope::read", false, [&]() -> bool {
+        unsigned char header[HeaderSize];
+        if (!readBytes(in, header, 4)) {
+            fail("Envelope::read", __LINE__, "Envelope block ends before its magic");
             return false;
         }
-        Key key;
-        key.value = getF32(b);
-        key.time = getF32(b + 4);
-        key.shape = getI32(b + 8);
-        key.tension = getF32(b + 12);
-        key.continuity = getF32(b + 16);
-        key.bias = getF32(b + 20);
-        for (int j = 0; j < 4; ++j) key.param[j] = getF32(b + 24 + 4 * j);
-        addKey(key);
-    }
-    return true;
+        if (std::memcmp(header, "ENVL", 4) != 0) {
+            fail("Envelope::read", __LINE__, "Wrong envelope magic (\"ENVL\" expected)");
+            return false;
+        }
+        if (!readBytes(in, header + 4, HeaderSize - 4)) {
+            fail("Envelope::read", __LINE__, "Envelope block ends inside its header");
+            return false;
+        }
+        preBehavior = getI32(header + 4);
+        postBehavior = getI32(header + 8);
+        tag = getI32(header + 12);
+        const int32_t count = getI32(header + 16);
+        if (count <= 0 || count > MaxKeys) {
+            fail("Envelope::read", __LINE__,
+                 "Bad envelope key count " + std::to_string(count) + " (1 to " + std::to_string(MaxKeys) +
+                     " expected)");
+            return false;
+        }
+        for (int32_t i = 0; i < count; ++i) {
+            unsigned char b[KeyRecordSize];
+            if (!readBytes(in, b, KeyRecordSize)) {
+                fail("Envelope::read", __LINE__,
+                     "Envelope block ends inside key " + std::to_string(i) + " of " + std::to_string(count));
+                return false;
+            }
+            Key key;
+            key.value = getF32(b);
+            key.time = getF32(b + 4);
+            key.shape = getI32(b + 8);
+            key.tension = getF32(b + 12);
+            key.continuity = getF32(b + 16);
+            key.bias = getF32(b + 20);
+            for (int j = 0; j < 4; ++j) key.param[j] = getF32(b + 24 + 4 * j);
+            addKey(key);
+        }
+        return true;
+    });
 }
 
 bool Envelope::write(std::ostream& out) const {

@@ -56,6 +56,31 @@ inline bool writeFile(const std::string& path, const std::string& text, bool gzi
     return bool(out);
 }
 
+// A scene with every item kind: an animated camera, a pivoted null parent,
+// object layers (one dissolving), lights of every type, envelopes of several
+// behaviours.
+inline std::string sampleScene() {
+    std::string scene = header();
+    scene += "AddCamera 30000000\nCameraName Camera\nCameraMotion\n";
+    scene += motion({{{0, 0}, {10, 3}}, {{2, 0}}, {{-5, 0}}, {{0, 0}, {1.5f, 3}}});
+    scene += "\nAddNullObject 10000000 Root\nObjectMotion\n";
+    scene += motion({{{1, 0}}, {{2, 0}}, {{3, 0}}, {{0, 0}}, {{0, 0}}, {{0, 0}}, {{1, 0}}, {{1, 0}}, {{1, 0}}});
+    scene += "PivotPosition 0 0.5 0\n";
+    scene += "\nLoadObjectLayer 1 10000001 Objects/house.lwo\nObjectMotion\n" + motion({{{0, 0}}});
+    scene += "ParentItem 10000000\n";
+    scene += "\nLoadObjectLayer 3 10000003 Objects/house.lwo\nObjectDissolve (envelope)\n" +
+             envelopeBlock({{0, 0}, {1, 3}}, 2, 3);
+    scene += "ParentItem 10000000\n";
+    scene += "\nAmbientColor 1 1 1\nAddLight 20000000\nLightName Key\nLightMotion\n";
+    scene += motion({{{4, 0}}, {{5, 0}}, {{6, 0}}});
+    scene += "LightColor 1 0.5 0.25\nLightIntensity (envelope)\n" + envelopeBlock({{0.5f, 0}, {1.5f, 3}});
+    scene += "LightType 1\nLightFalloffType 2\nLightRange 20\nShadowType 1\n";
+    for (int type : {0, 2, 3, 5, 6})
+        scene += "\nAddLight 2000000" + std::to_string(type + 1) + "\nLightName L" + std::to_string(type) +
+                 "\nParentItem 10000000\nLightType " + std::to_string(type) + "\nLightIntensity 0.8\n";
+    return scene;
+}
+
 // The log goes to a fresh file for the life of the capture.
 class LogCapture {
 public:

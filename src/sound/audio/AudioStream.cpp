@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <numeric>
 
 namespace ember::audio {
@@ -116,6 +117,17 @@ AudioStream* AudioStream::fromPcm(std::vector<int16_t> pcm) {
 AudioStream* AudioStream::decodeFile(const std::string& path, std::string* error) {
     std::string scratch;
     if (!error) error = &scratch;
+    // The PCM is sized by the file's header: a damaged one may ask for more
+    // than there is.
+    try {
+        return decode(path, error);
+    } catch (const std::bad_alloc&) {
+        *error = "out of memory decoding \"" + path + "\"";
+        return nullptr;
+    }
+}
+
+AudioStream* AudioStream::decode(const std::string& path, std::string* error) {
 
     SF_INFO info;
     std::memset(&info, 0, sizeof(info));

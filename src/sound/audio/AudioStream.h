@@ -61,6 +61,8 @@ public:
 
 private:
     explicit AudioStream(std::vector<int16_t> pcm);
+    // decodeFile without its guard against failing allocations.
+    static AudioStream* decode(const std::string& path, std::string* error);
     void fireSyncs(uint64_t frame);
 
     std::vector<int16_t> pcm_;
