@@ -31,7 +31,12 @@ std::vector<uint8_t> ProceduralTextures::gradient(const std::string& path) {
     for (size_t n = 0; n < size; ++n) ramp[n] = static_cast<uint8_t>(n / 3);
 
     std::ifstream file(path, std::ios::binary);
-    if (!file) return ramp;
+    if (!file) {
+        // Not an error: the grey ramp stands in, but the picture loses its colours.
+        ember::Logger::instance().writeLocated("quillmoor/ProceduralTextures", "ProceduralTextures::gradient",
+                                               __LINE__, path + " not found; the ramp stays grey");
+        return ramp;
+    }
     file.read(reinterpret_cast<char*>(ramp.data()), static_cast<std::streamsize>(size));
     const std::streamsize got = file.gcount();
     if (got < static_cast<std::streamsize>(size)) {

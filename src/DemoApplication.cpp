@@ -659,31 +659,33 @@ bool DemoApplication::loadShaders(TiXmlElement* section) {
             if (shader) program->setShader(stage, shader.get());
             return bool(shader);
         };
+        // A stage the program is built from must load: without it the rest
+        // may still link into a program that draws nothing useful. Only the
+        // feedback programs' geometry stage is optional.
         bool linked = false;
         if (feedback) {
-            attach(ShaderStage::Vertex, ".vert");
+            const bool loaded = attach(ShaderStage::Vertex, ".vert");
             attach(ShaderStage::Geometry, ".geom");
             std::vector<const char*> names;
             for (const std::string& v : varyings) names.push_back(v.c_str());
-            linked = program->compile(static_cast<int32_t>(names.size()), names.empty() ? nullptr : names.data(),
-                                      mode);
+            linked = loaded && program->compile(static_cast<int32_t>(names.size()),
+                                                names.empty() ? nullptr : names.data(), mode);
         } else if (comp) {
-            attach(ShaderStage::Compute, ".comp");
-            linked = program->compile();
+            linked = attach(ShaderStage::Compute, ".comp") && program->compile();
         } else if (tess) {
-            attach(ShaderStage::Vertex, ".vert");
-            attach(ShaderStage::TessControl, ".ctrl");
-            attach(ShaderStage::TessEvaluation, ".eval");
-            attach(ShaderStage::Fragment, ".frag");
-            linked = program->compile();
+            bool loaded = attach(ShaderStage::Vertex, ".vert");
+            loaded = attach(ShaderStage::TessControl, ".ctrl") && loaded;
+            loaded = attach(ShaderStage::TessEvaluation, ".eval") && loaded;
+            loaded = attach(ShaderStage::Fragment, ".frag") && loaded;
+            linked = loaded && program->compile();
         } else if (!vert || !frag) {
             log().writeFormatted("Program without valid shader setup: %s", name);
             return false;
         } else {
-            attach(ShaderStage::Vertex, ".vert");
-            attach(ShaderStage::Fragment, ".frag");
-            if (geom) attach(ShaderStage::Geometry, ".geom");
-            linked = program->compile();
+            bool loaded = attach(ShaderStage::Vertex, ".vert");
+            loaded = attach(ShaderStage::Fragment, ".frag") && loaded;
+            if (geom) loaded = attach(ShaderStage::Geometry, ".geom") && loaded;
+            linked = loaded && program->compile();
         }
         if (!linked) {
             log().writeFormatted("Unable to load program %s", name);

@@ -1,5 +1,6 @@
 #include "LoadingScreen.h"
 
+#include "application/Logger.h"
 #include "loaders/JPEGLoader.h"
 #include "loaders/ShaderLoader.h"
 #include "rend/BufferObject.h"
@@ -42,7 +43,11 @@ bool LoadingScreen::initiate() {
 
     Ref<JPEGLoader> jpeg(new JPEGLoader());
     Ref<Texture> picture = jpeg->loadTexture("data/loading/loading.jpg");
-    if (!picture) return false;
+    if (!picture) {
+        // The JPEG loader says nothing about a file that does not open.
+        Logger::instance().writeLine("Unable to load data/loading/loading.jpg");
+        return false;
+    }
     TextureState state = picture->textureState();
     state.magFilter = TextureFilter::Linear;
     state.minFilter = TextureFilter::Linear;
@@ -57,9 +62,10 @@ bool LoadingScreen::initiate() {
     Ref<ShaderLoader> shaders(new ShaderLoader());
     Ref<Shader> vs = shaders->load("data/loading/loading.vs", ShaderStage::Vertex);
     Ref<Shader> fs = shaders->load("data/loading/loading.fs", ShaderStage::Fragment);
+    // Both stages must load: a program linked from one of them draws nothing.
     if (vs) program->setShader(ShaderStage::Vertex, vs.get());
     if (fs) program->setShader(ShaderStage::Fragment, fs.get());
-    if (!program->compile()) {
+    if (!vs || !fs || !program->compile()) {
         textureRegistry().remove(kTextureName);
         return false;
     }

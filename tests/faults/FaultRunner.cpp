@@ -160,7 +160,7 @@ void FigureLine::add(const std::string& caseName, const CaseResult& result) {
     const bool fault = result.verdict == Verdict::Unlogged || result.verdict == Verdict::SilentSuccess ||
                        result.verdict == Verdict::Leak || result.verdict == Verdict::Crash ||
                        result.verdict == Verdict::Hang;
-    if (fault && faultyCases.size() < 12) faultyCases.push_back(caseName + ": " + verdictName(result.verdict));
+    if (fault && faultyCases.size() < 40) faultyCases.push_back(caseName + ": " + verdictName(result.verdict));
     if (result.peakRssKb > worstRssKb) worstRssKb = result.peakRssKb;
     if (result.ms > worstMs) worstMs = result.ms;
 }
