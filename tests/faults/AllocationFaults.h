@@ -2,11 +2,12 @@
 #include <cstdint>
 
 // Allocation accounting and failure injection for the fault matrix. This
-// executable replaces the global operator new and delete: every C++
-// allocation is counted, live ones are tracked, and one chosen allocation can
-// be made to fail (std::bad_alloc, or null from the nothrow forms), the way
-// an exhausted or fragmented heap fails a large request. Allocations made by
-// C libraries through malloc are not counted.
+// executable replaces the global operator new and delete: live C++
+// allocations are tracked, and one chosen allocation of the code under test
+// can be made to fail (std::bad_alloc, or null from the nothrow forms), the
+// way an exhausted or fragmented heap fails a large request. Allocations made
+// by C libraries through malloc are not counted (their own out-of-memory
+// paths report failure by result).
 namespace faults {
 
 // C++ allocations currently alive.

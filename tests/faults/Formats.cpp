@@ -19,6 +19,7 @@
 #include "LightwaveSceneLoader.h"
 #include "LoaderFixtures.h"
 #include "MemoryFile.h"
+#include "SceneBuilding.h"
 #include "SceneFiles.h"
 #include "loaders/JPEGLoader.h"
 #include "loaders/Mesh.h"
@@ -29,10 +30,7 @@
 #include "core/OutOfMemory.h"
 #include "loaders/gzstream.h"
 #include "post/BlitEngine.h"
-#include "scene/Camera.h"
 #include "scene/Envelope.h"
-#include "scene/Group.h"
-#include "scene/Scene.h"
 #include "sound/audio/AudioStream.h"
 
 namespace faults {
@@ -73,7 +71,7 @@ Bytes gzipBytes(const Bytes& bytes) {
     return out;
 }
 
-std::string hexOf(const void* data, size_t size) {
+std::string bytesOf(const void* data, size_t size) {
     // The bytes themselves: digests are compared, never shown.
     return std::string(static_cast<const char*>(data), size);
 }
@@ -137,7 +135,7 @@ private:
 std::string imageDigest(const ember::DecodedImage& image) {
     std::string d = std::to_string(image.width) + "x" + std::to_string(image.height) + "x" +
                     std::to_string(image.channels) + ":";
-    return d + hexOf(image.pixels, image.byteSize());
+    return d + bytesOf(image.pixels, image.byteSize());
 }
 
 LoadResult loadPng(const Bytes& b) {
@@ -283,8 +281,8 @@ LoadResult loadMeshAs(const Bytes& b, const char* suffix) {
     if (!mesh) return r;
     r.ok = true;
     r.digest = std::to_string(mesh->vertexCount) + "/" + std::to_string(mesh->stride) + ":" +
-               hexOf(mesh->vertices.data(), mesh->vertices.size()) +
-               hexOf(mesh->indices.data(), mesh->indices.size() * sizeof(uint32_t));
+               bytesOf(mesh->vertices.data(), mesh->vertices.size()) +
+               bytesOf(mesh->indices.data(), mesh->indices.size() * sizeof(uint32_t));
     for (const ember::MeshBin& bin : mesh->bins)
         r.digest += std::to_string(bin.firstIndex) + "," + std::to_string(bin.indexCount) + ";";
     // Every triangle's indices must name a vertex the mesh has.
@@ -333,22 +331,7 @@ LoadResult loadScene(const Bytes& b) {
                     envelopeDigest(item.dissolve.get());
         for (const auto& channel : item.channels) r.digest += envelopeDigest(channel.get());
     }
-    // Build what the parts build from it.
-    std::vector<MeshBin> bins(4);
-    for (size_t i = 0; i < bins.size(); ++i) {
-        bins[i].firstIndex = static_cast<uint32_t>(30 * i);
-        bins[i].indexCount = 30;
-        bins[i].maxIndex = 20;
-    }
-    Ref<Mesh> mesh(new Mesh(nullptr, nullptr, bins));
-    Ref<Node> top(new Group());
-    std::vector<Ref<Camera>> cameras;
-    loader->createCameras(top.get(), cameras, 45, 0.25f, 512);
-    loader->createLights(top.get());
-    loader->createObjects(top.get(), mesh.get(), 0, 1 << 20, 0);
-    Ref<Scene> scene(new Scene(top.get()));
-    scene->cacheTransforms();
-    for (float t : {0.0f, 3.0f, 60.0f}) scene->update(t);
+    ember::fuzz::buildScene(*loader);
     return r;
 }
 
@@ -365,7 +348,7 @@ LoadResult loadEnvelope(const Bytes& b) {
     if (!r.ok) return r;
     for (float t : {-2.0f, 0.0f, 0.5f, 1.0f, 2.5f, 100.0f}) {
         const float v = envelope->evaluate(t);
-        r.digest += hexOf(&v, sizeof v);
+        r.digest += bytesOf(&v, sizeof v);
     }
     r.digest += envelopeDigest(envelope.get());
     return r;
@@ -512,7 +495,7 @@ LoadResult loadSong(const Bytes& b) {
         return r;
     }
     r.ok = true;
-    r.digest = hexOf(stream->pcm().data(), stream->pcm().size() * sizeof(int16_t));
+    r.digest = bytesOf(stream->pcm().data(), stream->pcm().size() * sizeof(int16_t));
     return r;
 }
 
