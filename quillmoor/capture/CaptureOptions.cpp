@@ -58,7 +58,7 @@ int64_t CaptureOptions::frameCount(int32_t bpm) const {
 bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options, std::string* error) {
     CaptureOptions o;
     bool haveBeat = false, haveFrom = false, haveTo = false, haveSize = false, haveFps = false;
-    bool help = false;
+    bool help = false, listParts = false;
     std::string preset;
 
     for (int i = 1; i < argc; ++i) {
@@ -74,6 +74,8 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
         std::string v;
         if (arg == "--help" || arg == "-h") {
             help = true;
+        } else if (arg == "--list-parts") {
+            listParts = true;
         } else if (arg == "--stats") {
             o.stats = true;
         } else if (arg == "--quiet") {
@@ -131,6 +133,16 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
 
     if (help) {
         o.mode = CaptureOptions::Mode::Help;
+        *options = o;
+        return true;
+    }
+    if (listParts) {
+        // Only the load matters: nothing is rendered or written.
+        if (haveBeat || haveFrom || haveTo || haveFps || o.stats || !o.output.empty() || !preset.empty()) {
+            *error = "--list-parts takes no --beat, --from/--to, --fps, --output, --stats or --preset";
+            return false;
+        }
+        o.mode = CaptureOptions::Mode::ListParts;
         *options = o;
         return true;
     }
@@ -216,6 +228,8 @@ const char* captureUsage() {
            "  --scene NAME        quillmoor (default) or beat-test (a white flash after every beat)\n"
            "  --stats             print the load time and per-part CPU and GPU frame times;\n"
            "                      without --output the range is only rendered and measured\n"
+           "  --list-parts        load the demo and print its registered parts in timeline order,\n"
+           "                      one line each: NAME<tab>BEGIN<tab>END (it plays in beats [BEGIN, END))\n"
            "  --quiet             no progress on stderr\n"
            "  --help              this text\n"
            "\n"

@@ -15,11 +15,12 @@ enum CaptureExit : int {
 // What one capture run does, parsed from its command line.
 struct CaptureOptions {
     enum class Mode {
-        Help,     // print the usage and exit
-        Still,    // one frame at `beat` into a PNG file (or only measured)
-        Frames,   // the range into numbered PNG files in a directory
-        Video,    // the range into an H.264/AAC video through ffmpeg
-        Measure,  // the range rendered and measured, nothing written
+        Help,       // print the usage and exit
+        Still,      // one frame at `beat` into a PNG file (or only measured)
+        Frames,     // the range into numbered PNG files in a directory
+        Video,      // the range into an H.264/AAC video through ffmpeg
+        Measure,    // the range rendered and measured, nothing written
+        ListParts,  // the demo loaded, its registered parts and their intervals printed
     };
     enum class Scene { Quillmoor, BeatTest };
 

@@ -95,6 +95,17 @@ std::string FrameCapture::framePath(const std::string& directory, int64_t frame)
     return dir + name;
 }
 
+std::string FrameCapture::formatParts(const std::vector<ember::PartEntry>& entries) {
+    std::string text;
+    char interval[64];
+    for (const ember::PartEntry& entry : entries) {
+        std::snprintf(interval, sizeof(interval), "\t%g\t%g\n", static_cast<double>(entry.begin),
+                      static_cast<double>(entry.end));
+        text += entry.name + interval;
+    }
+    return text;
+}
+
 int FrameCapture::checkOutput(const CaptureOptions& options, std::string* error) {
     using Mode = CaptureOptions::Mode;
     switch (options.mode) {
@@ -141,6 +152,14 @@ int FrameCapture::run(OfflineRun& offline) {
         return kExitLoad;
     }
     const double loadSeconds = secondsSince(loadStart);
+
+    if (options_.mode == Mode::ListParts) {
+        // The parts are on the timeline once the demo has loaded.
+        std::printf("%s", formatParts(ember::timelineEntries()).c_str());
+        std::fflush(stdout);
+        offline.stop();
+        return kExitOk;
+    }
 
     ember::DemoApplication& demo = offline.demo();
     ember::Song* song = demo.demoSong();

@@ -1,8 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "capture/CaptureOptions.h"
+
+namespace ember {
+struct PartEntry;
+}
 
 namespace qm {
 
@@ -13,7 +18,7 @@ class OfflineRun;
 // floor(k × 44,100 / fps) sample frames after the start (so the song clock,
 // and with it the beat, is that of k / fps, without drift), renders one
 // runtime frame off-screen, reads it back and writes it out. Reports on
-// stderr (errors, progress) and stdout (--stats).
+// stderr (errors, progress) and stdout (--stats, --list-parts).
 class FrameCapture {
 public:
     explicit FrameCapture(const CaptureOptions& options) : options_(options) {}
@@ -30,6 +35,10 @@ public:
     static int64_t sampleOffset(int64_t frame, int32_t fps);
     // "DIR/frame_000042.png" for frame 42.
     static std::string framePath(const std::string& directory, int64_t frame);
+    // What --list-parts prints: one line per entry, in the given order, with
+    // the name, the first beat and the end beat separated by tabs
+    // ("Intro\t0\t96\n"); scripts read the intervals from it.
+    static std::string formatParts(const std::vector<ember::PartEntry>& entries);
 
 private:
     CaptureOptions options_;

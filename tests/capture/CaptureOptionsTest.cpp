@@ -78,6 +78,16 @@ TEST(CaptureOptions, AcceptsEveryModeWithItsDefaults) {
          2,
          3,
          true},
+        {{"--list-parts"}, Mode::ListParts, S::Quillmoor, 1280, 720, 30, 0, 0, false},
+        {{"--scene", "beat-test", "--size", "320x180", "--list-parts", "--quiet"},
+         Mode::ListParts,
+         S::BeatTest,
+         320,
+         180,
+         30,
+         0,
+         0,
+         false},
         {{"--size", "17x4096", "--beat", "0", "--output", "dir/odd.png"},
          Mode::Still,
          S::Quillmoor,
@@ -144,6 +154,13 @@ TEST(CaptureOptions, RejectsBadArgumentsWithAReason) {
         {{"--preset", "tv", "--from", "1", "--to", "2", "--output", "v.mp4"}, "unknown --preset"},
         {{"--preset", "party", "--from", "1", "--to", "2", "--output", "d/"}, "makes a video"},
         {{"--beat", "1", "--output", ""}, "empty --output"},
+        // Listing the parts renders nothing: no range, output or measurement.
+        {{"--list-parts", "--beat", "1"}, "--list-parts takes no"},
+        {{"--list-parts", "--from", "1", "--to", "2"}, "--list-parts takes no"},
+        {{"--list-parts", "--output", "parts.txt"}, "--list-parts takes no"},
+        {{"--list-parts", "--stats"}, "--list-parts takes no"},
+        {{"--list-parts", "--fps", "10"}, "--list-parts takes no"},
+        {{"--list-parts", "--preset", "party"}, "--list-parts takes no"},
     };
     for (const BadCase& c : cases) {
         std::string joined;
@@ -161,7 +178,11 @@ TEST(CaptureOptions, HelpWinsOverOtherwiseIncompleteArguments) {
     std::string error;
     ASSERT_TRUE(parse({"--from", "3", "--help"}, &o, &error));
     EXPECT_EQ(o.mode, Mode::Help);
-    EXPECT_NE(std::string(qm::captureUsage()).find("Exit codes"), std::string::npos);
+    ASSERT_TRUE(parse({"--list-parts", "--stats", "--help"}, &o, &error));
+    EXPECT_EQ(o.mode, Mode::Help);
+    const std::string usage = qm::captureUsage();
+    EXPECT_NE(usage.find("Exit codes"), std::string::npos);
+    EXPECT_NE(usage.find("--list-parts"), std::string::npos);
 }
 
 TEST(CaptureOptions, FrameCountCoversTheHalfOpenRange) {

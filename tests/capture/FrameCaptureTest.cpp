@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Timeline.h"
 #include "capture/CaptureOptions.h"
 #include "capture/FrameCapture.h"
 #include "capture/FrameStats.h"
@@ -45,6 +46,24 @@ TEST(FrameCapture, NumbersFramesInTheDirectory) {
     EXPECT_EQ(FrameCapture::framePath("a/b/", 1234567), "a/b/frame_1234567.png");
 }
 
+TEST(FrameCapture, ListsPartsOneLineEachInTimelineOrder) {
+    auto entry = [](const char* name, float begin, float end) {
+        ember::PartEntry e;
+        e.name = name;
+        e.begin = begin;
+        e.end = end;
+        return e;
+    };
+    // Registration order is kept, overlaps and gaps included; fractional
+    // beats print without trailing zeros.
+    const std::vector<ember::PartEntry> entries = {entry("Intro", 0.0f, 96.0f), entry("Flow", 96.0f, 224.0f),
+                                                   entry("Overlay", 100.5f, 130.25f),
+                                                   entry("Late", 300.0f, 301.0f)};
+    EXPECT_EQ(FrameCapture::formatParts(entries),
+              "Intro\t0\t96\nFlow\t96\t224\nOverlay\t100.5\t130.25\nLate\t300\t301\n");
+    EXPECT_EQ(FrameCapture::formatParts({}), "");
+}
+
 TEST(FrameCapture, ChecksTheOutputBeforeLoading) {
     const fs::path base = fs::current_path() / "check-output";
     fs::remove_all(base);
@@ -68,6 +87,7 @@ TEST(FrameCapture, ChecksTheOutputBeforeLoading) {
         {CaptureOptions::Mode::Video, (base / "v.mp4").string(), false, qm::kExitOutput},
         {CaptureOptions::Mode::Video, (base / "nope" / "v.mp4").string(), true, qm::kExitOutput},
         {CaptureOptions::Mode::Measure, "", true, qm::kExitOk},
+        {CaptureOptions::Mode::ListParts, "", false, qm::kExitOk},
     };
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     for (const Case& c : cases) {

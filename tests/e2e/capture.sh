@@ -29,7 +29,8 @@ real=$(make_dir real)
 run_in "$real" --help
 [ "$status" = 0 ] && grep -q "Exit codes" "$work/out.txt" || fail "--help: status $status"
 for args in "--bogus" "--beat" "--beat -2 --output a.png" "--from 3 --to 2 --output d/" \
-            "--size 641x360 --from 1 --to 2 --output v.mp4" "--beat 1 --output a.mp4"; do
+            "--size 641x360 --from 1 --to 2 --output v.mp4" "--beat 1 --output a.mp4" \
+            "--list-parts --beat 1"; do
   # shellcheck disable=SC2086
   run_in "$real" $args
   [ "$status" = 2 ] || fail "'$args' exited with $status, not 2"
