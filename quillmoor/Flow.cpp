@@ -171,9 +171,10 @@ void Flow::update(float beat, float dt) {
     if (partEnvelope && !cameras.empty()) {
         const float choice = std::floor(partEnvelope->evaluate(beat));
         const int32_t last = static_cast<int32_t>(cameras.size()) - 1;
-        // Compared as floats first: an envelope far out of range must not overflow the cast.
+        // Compared as floats first: an envelope far out of range must not overflow the cast, and
+        // one that is NaN (a damaged key) fails every comparison, so it picks the first camera.
         const int32_t index =
-            choice <= 0.0f ? 0 : (choice >= static_cast<float>(last) ? last : static_cast<int32_t>(choice));
+            !(choice > 0.0f) ? 0 : (choice >= static_cast<float>(last) ? last : static_cast<int32_t>(choice));
         camera = cameras[static_cast<size_t>(index)];
     }
     model_.updateShapes(beat, dt);
