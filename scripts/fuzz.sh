@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, ASan + UBSan) in build-fuzz/ and runs
 # each for a while, starting from its committed corpus, the generated content
-# in build/run/data and the hand-made seeds.
+# in the regular build tree's run/data and the hand-made seeds.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     short run, SECONDS per target (default 20)
 #   scripts/fuzz.sh --long [SECONDS] [TARGET...]  local use: SECONDS per target (default 3600),
 #                                             new inputs merged into the committed corpus
+# EMBER_BUILD_DIR names the regular build tree the seeds come from (default
+# build/); it is only built into for the seed writer, never configured.
 # Crashes, leaks and timeouts land in build-fuzz/artifacts/<target>/ and make
 # the script fail; copy a reproducer into tests/fuzz/corpus/<target>/ once fixed.
 set -euo pipefail
@@ -14,7 +16,8 @@ LONG=0
 if [ "${1:-}" = "--long" ]; then LONG=1; shift; fi
 SECONDS_PER=${1:-$([ $LONG = 1 ] && echo 3600 || echo 20)}
 [ $# -gt 0 ] && shift
-ALL=(manifest png jpeg gzstream mesh mesh_gz lightwave envelope blit shader_include song)
+ALL=(manifest png jpeg gzstream mesh mesh_gz lightwave envelope blit shader_include song
+     intro_params flow_params instances instances_anim)
 TARGETS=("$@")
 [ ${#TARGETS[@]} -eq 0 ] && TARGETS=("${ALL[@]}")
 
@@ -27,13 +30,14 @@ nice -n 19 ninja -C "$B" $(printf 'fuzz_%s ' "${TARGETS[@]}")
 
 # Seeds: the generated content by type, and the hand-made files (built by the
 # regular build tree when there is one).
+REGULAR=$(cd "$SRC" && realpath -m "${EMBER_BUILD_DIR:-build}")
 SEEDS=$B/seeds
 rm -rf "$SEEDS"
 mkdir -p "$SEEDS"
-if [ -f "$SRC/build/build.ninja" ] && nice -n 19 ninja -C "$SRC/build" ember-fuzz-seeds >/dev/null; then
-  "$SRC/build/tests/ember-fuzz-seeds" "$SEEDS"
+if [ -f "$REGULAR/build.ninja" ] && nice -n 19 ninja -C "$REGULAR" ember-fuzz-seeds >/dev/null; then
+  "$REGULAR/tests/ember-fuzz-seeds" "$SEEDS"
 fi
-DATA=$SRC/build/run/data
+DATA=$REGULAR/run/data
 seed_from() {  # target, find expression
   local t=$1; shift
   mkdir -p "$SEEDS/$t"
@@ -47,6 +51,10 @@ seed_from shader_include \( -name '*.frag' -o -name '*.vert' -o -name '*.glsl' \
 seed_from lightwave -name '*.lws'
 seed_from mesh -name '*.rmsh'
 seed_from mesh_gz -name '*.rmzh'
+seed_from intro_params -name intro.dat
+seed_from flow_params -name flow.dat
+# No instance files from the content: the generated ones are far larger than
+# -max_len, so the seed writer makes small ones.
 
 # ASan's quarantine of freed memory (256 MiB by default) alone would pass the
 # RSS limit; a small one still catches use after free of recent blocks.
@@ -69,7 +77,7 @@ for t in "${TARGETS[@]}"; do
   # build-fuzz/work until a merge keeps the ones that add coverage.
   if ! nice -n 19 "$B/fuzz/fuzz_$t" "${dict[@]}" -rss_limit_mb=256 -malloc_limit_mb=128 -timeout=1 -max_len=4096 \
       -max_total_time="$SECONDS_PER" -print_final_stats=1 -artifact_prefix="$art/" \
-      "$work" "$corpus" "$SEEDS/$t" 2>&1 | tee "$B/work/$t.log" | grep -E '^#[0-9]+ +(INITED|DONE)|ERROR|SUMMARY|stat::'; then
+      "$work" "$corpus" "$SEEDS/$t" 2>&1 | tee "$B/work/$t.log" | grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|ERROR|SUMMARY|stat::'; then
     :
   fi
   if grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error|SUMMARY: ' "$B/work/$t.log"; then

@@ -15,7 +15,11 @@
     X(envelope)               \
     X(blit)                   \
     X(shader_include)         \
-    X(song)
+    X(song)                   \
+    X(intro_params)           \
+    X(flow_params)            \
+    X(instances)              \
+    X(instances_anim)
 
 #define EMBER_FUZZ_DECLARE(name) \
     namespace ember::fuzz::name { \

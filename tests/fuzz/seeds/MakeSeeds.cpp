@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "Flow.h"
+#include "InstanceFile.h"
+#include "Intro.h"
 #include "LoaderFixtures.h"
 #include "SceneFiles.h"
 #include "post/BlitEngine.h"
@@ -30,6 +33,40 @@ void put(const std::string& target, const std::string& name, const std::string& 
 }
 
 std::string str(const loadertest::Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// An envelope of keys at 0, 16, 32, ... with values cycling through -1 ... 2.
+ember::Ref<ember::Envelope> keyed(int keys, int32_t shape, int32_t behavior) {
+    ember::Ref<ember::Envelope> envelope(new ember::Envelope);
+    envelope->preBehavior = behavior;
+    envelope->postBehavior = behavior;
+    for (int k = 0; k < keys; ++k) {
+        ember::Envelope::Key key;
+        key.time = 16.0f * static_cast<float>(k);
+        key.value = static_cast<float>(k % 4) - 1.0f;
+        key.shape = shape;
+        envelope->addKey(key);
+    }
+    return envelope;
+}
+
+// The parts with the composite their buildScene would have made, without GL.
+template <typename PartType>
+class OfflinePart : public PartType {
+public:
+    OfflinePart() {
+        composite = new ember::BlitEngine;
+        composite->createOfflineEffects();
+        this->blitEngine = composite;
+    }
+    ember::Ref<ember::BlitEngine> composite;
+};
+
+template <typename PartType>
+std::string saved(PartType& part) {
+    std::ostringstream out;
+    part.save(out);
+    return out.str();
+}
 
 std::string gzip(const std::string& text) {
     const std::string path = root + "/.gz.tmp";
@@ -133,6 +170,58 @@ int main(int argc, char** argv) {
     std::ostringstream all;
     blit->write(all);
     put("blit", "all-effects.blit", all.str());
+
+    // The Intro's parameter file: one-key envelopes with the default tail,
+    // multi-key envelopes of every shape with the composite's effects on, and
+    // a file ending inside its tail (the rest keeps its defaults).
+    {
+        Ref<OfflinePart<qm::Intro>> intro(new OfflinePart<qm::Intro>);
+        for (Ref<Envelope>* e : {&intro->partEnvelope, &intro->morphParamsEnvelope, &intro->effectEnvelope,
+                                 &intro->wobbleEnvelope, &intro->morphEnvelope, &intro->danceEnvelope})
+            *e = keyed(1, Envelope::Linear, 0);
+        put("intro_params", "constant.dat", saved(*intro));
+        int32_t shape = 0;
+        for (Ref<Envelope>* e : {&intro->partEnvelope, &intro->morphParamsEnvelope, &intro->effectEnvelope,
+                                 &intro->wobbleEnvelope, &intro->morphEnvelope, &intro->danceEnvelope}) {
+            *e = keyed(3, shape, shape % 6);
+            ++shape;
+        }
+        for (bool& flag : intro->composite->effectFlags) flag = true;
+        const std::string keys = saved(*intro);
+        put("intro_params", "keys.dat", keys);
+        put("intro_params", "short-tail.dat", keys.substr(0, keys.size() - 42));
+    }
+
+    // The Flow's parameter file: with its whole tail, and ending after the envelope.
+    {
+        Ref<OfflinePart<qm::Flow>> flow(new OfflinePart<qm::Flow>);
+        flow->partEnvelope = keyed(4, Envelope::Stepped, 1);
+        const std::string whole = saved(*flow);
+        put("flow_params", "tail.dat", whole);
+        put("flow_params", "no-tail.dat", whole.substr(0, whole.size() - qm::FlowModel::TailBytes));
+        flow->partEnvelope = keyed(2, Envelope::Bezier2, 5);
+        flow->model().deltaX = 0.5f;
+        put("flow_params", "bezier.dat", saved(*flow));
+    }
+
+    // Instance files: three records, none, and an animated one of three
+    // frames; each plain and gzip-compressed.
+    {
+        qm::InstanceFile file;
+        for (int i = 0; i < 12; ++i) file.records.push_back(0.25f * static_cast<float>(i) - 1.0f);
+        std::ostringstream plain;
+        file.write(plain, false);
+        put("instances", "three.vbo", plain.str());
+        put("instances", "three-gz.vbo", gzip(plain.str()));
+        std::ostringstream none;
+        qm::InstanceFile().write(none, false);
+        put("instances", "empty.vbo", none.str());
+        file.frames = {0, 2, 1, 2, 3, 0};
+        std::ostringstream animated;
+        file.write(animated, true);
+        put("instances_anim", "three.avbo", animated.str());
+        put("instances_anim", "three-gz.avbo", gzip(animated.str()));
+    }
 
     // Shader includes: nesting, a cycle, a missing file, text after '>'.
     put("shader_include", "nested.txt",

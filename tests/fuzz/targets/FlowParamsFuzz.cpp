@@ -1,0 +1,51 @@
+// "flow.dat": the composite's "BLIT" block, the camera "ENVL" block and the
+// optional 272-byte tail, read by the Flow part itself into a composite whose
+// effects have no GL objects. A file that loads has its envelope evaluated
+// everywhere, moves the shapes through the part's update over its beats, and
+// is written back; what was written must load again.
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "EnvelopeSweep.h"
+#include "Flow.h"
+#include "FuzzTargets.h"
+#include "post/BlitEngine.h"
+#include "scene/Camera.h"
+
+namespace {
+
+// The part as buildScene leaves it just before the parameter file: the
+// shapes set up, an initiated composite and, here, three cameras.
+class OfflineFlow : public qm::Flow {
+public:
+    OfflineFlow() {
+        model().initiateShapes();
+        ember::Ref<ember::BlitEngine> blit(new ember::BlitEngine);
+        blit->createOfflineEffects();
+        blitEngine = blit;
+        for (int i = 0; i < 3; ++i) cameras.push_back(new ember::Camera(45.0f, 0.25f, 512.0f));
+    }
+};
+
+}  // namespace
+
+EMBER_FUZZ_TARGET(flow_params) {
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    ember::Ref<OfflineFlow> flow(new OfflineFlow);
+    if (!flow->load(in)) return 0;
+
+    volatile float sum = ember::fuzz::sweepEnvelope(flow->partEnvelope.get());
+    for (float beat = 95.0f; beat <= 225.0f; beat += 4.25f) {
+        flow->update(beat, 1.0f / 60.0f);
+        for (int32_t j = 0; j < qm::FlowModel::SystemCount; ++j)
+            sum = sum + flow->model().advectionWeight(j, beat) + flow->model().sizeFactor(j, beat);
+    }
+
+    std::ostringstream out;
+    if (!flow->save(out)) std::abort();
+    std::istringstream again(out.str());
+    ember::Ref<OfflineFlow> copy(new OfflineFlow);
+    if (!copy->load(again)) std::abort();
+    return 0;
+}

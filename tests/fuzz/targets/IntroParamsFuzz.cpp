@@ -1,0 +1,51 @@
+// "intro.dat": the composite's "BLIT" block, six "ENVL" blocks and the raw
+// float tail, read by the Intro part itself into a composite whose effects
+// have no GL objects (the reading is the same as on a working composite).
+// A file that loads has its envelopes evaluated everywhere, drives the
+// part's update over its beats, and is written back; what was written must
+// load again.
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "EnvelopeSweep.h"
+#include "FuzzTargets.h"
+#include "Intro.h"
+#include "post/BlitEngine.h"
+#include "scene/Camera.h"
+
+namespace {
+
+// The part as buildScene leaves it just before the parameter file: an
+// initiated composite and, here, three cameras for the camera envelope.
+class OfflineIntro : public qm::Intro {
+public:
+    OfflineIntro() {
+        ember::Ref<ember::BlitEngine> blit(new ember::BlitEngine);
+        blit->createOfflineEffects();
+        blitEngine = blit;
+        for (int i = 0; i < 3; ++i) cameras.push_back(new ember::Camera(45.0f, 0.25f, 512.0f));
+    }
+};
+
+}  // namespace
+
+EMBER_FUZZ_TARGET(intro_params) {
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    ember::Ref<OfflineIntro> intro(new OfflineIntro);
+    if (!intro->load(in)) return 0;
+
+    volatile float sum = 0.0f;
+    for (const ember::Ref<ember::Envelope>* e :
+         {&intro->partEnvelope, &intro->morphParamsEnvelope, &intro->effectEnvelope, &intro->wobbleEnvelope,
+          &intro->morphEnvelope, &intro->danceEnvelope})
+        sum = sum + ember::fuzz::sweepEnvelope(e->get());
+    for (float beat = -1.0f; beat <= 97.0f; beat += 3.25f) intro->update(beat, 1.0f / 60.0f);
+
+    std::ostringstream out;
+    if (!intro->save(out)) std::abort();
+    std::istringstream again(out.str());
+    ember::Ref<OfflineIntro> copy(new OfflineIntro);
+    if (!copy->load(again)) std::abort();
+    return 0;
+}
