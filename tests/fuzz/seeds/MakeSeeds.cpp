@@ -118,24 +118,7 @@ int main(int argc, char** argv) {
     put("gzstream", "empty.gz", gzip(""));
 
     // LightWave scenes: every item kind, plain and compressed.
-    std::string scene = lwtest::header();
-    scene += "AddCamera 30000000\nCameraName Camera\nCameraMotion\n";
-    scene += lwtest::motion({{{0, 0}, {10, 3}}, {{2, 0}}, {{-5, 0}}, {{0, 0}, {1.5f, 3}}});
-    scene += "\nAddNullObject 10000000 Root\nObjectMotion\n";
-    scene += lwtest::motion({{{1, 0}}, {{2, 0}}, {{3, 0}}, {{0, 0}}, {{0, 0}}, {{0, 0}}, {{1, 0}}, {{1, 0}}, {{1, 0}}});
-    scene += "PivotPosition 0 0.5 0\n";
-    scene += "\nLoadObjectLayer 1 10000001 Objects/house.lwo\nObjectMotion\n" + lwtest::motion({{{0, 0}}});
-    scene += "ParentItem 10000000\n";
-    scene += "\nLoadObjectLayer 3 10000003 Objects/house.lwo\nObjectDissolve (envelope)\n" +
-             lwtest::envelopeBlock({{0, 0}, {1, 3}}, 2, 3);
-    scene += "ParentItem 10000000\n";
-    scene += "\nAmbientColor 1 1 1\nAddLight 20000000\nLightName Key\nLightMotion\n";
-    scene += lwtest::motion({{{4, 0}}, {{5, 0}}, {{6, 0}}});
-    scene += "LightColor 1 0.5 0.25\nLightIntensity (envelope)\n" + lwtest::envelopeBlock({{0.5f, 0}, {1.5f, 3}});
-    scene += "LightType 1\nLightFalloffType 2\nLightRange 20\nShadowType 1\n";
-    for (int type : {0, 2, 3, 5, 6})
-        scene += "\nAddLight 2000000" + std::to_string(type + 1) + "\nLightName L" + std::to_string(type) +
-                 "\nParentItem 10000000\nLightType " + std::to_string(type) + "\nLightIntensity 0.8\n";
+    const std::string scene = lwtest::sampleScene();
     put("lightwave", "sample.lws", scene);
     put("lightwave", "sample-gz.lws", gzip(scene));
 
