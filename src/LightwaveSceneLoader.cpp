@@ -301,7 +301,7 @@ LightwaveSceneLoader::Reader::Next LightwaveSceneLoader::Reader::readLine() {
         if (c == 0) sawNul = true;
         buffer_[length++] = static_cast<char>(c);
     }
-    const char* text = nullptr;
+    std::string text;
     if (in_.rdbuf()->error(&text) != Z_OK) {
         fail(__LINE__, std::string("stream error: ") + text);
         return Next::Error;

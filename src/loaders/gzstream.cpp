@@ -48,11 +48,11 @@ gzfilebuf::int_type gzfilebuf::underflow() {
     return traits_type::to_int_type(*gptr());
 }
 
-int gzfilebuf::error(const char** text) const {
+int gzfilebuf::error(std::string* text) const {
     int code = Z_OK;
-    const char* message = "";
+    const char* message = nullptr;
     if (file_) message = gzerror(file_, &code);
-    if (text) *text = message ? message : "";
+    if (text) text->assign(message ? message : "");
     return code;
 }
 

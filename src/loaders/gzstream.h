@@ -3,6 +3,7 @@
 
 #include <istream>
 #include <streambuf>
+#include <string>
 
 namespace ember {
 
@@ -23,10 +24,12 @@ public:
     gzfilebuf* close();
     bool is_open() const { return file_ != nullptr; }
     // zlib's error state of the open file (Z_OK when none, also when nothing
-    // is open); text, when given, receives zlib's message. A damaged or
+    // is open); text, when given, receives a copy of zlib's message (empty
+    // when there is none). zlib's own message lives only until the next read
+    // or the close, so the copy is what outlives the stream. A damaged or
     // truncated compressed file reads as an early end, and only this tells
     // the two apart.
-    int error(const char** text = nullptr) const;
+    int error(std::string* text = nullptr) const;
 
     // Size of the read buffer; each refill asks zlib for at most this many bytes.
     static constexpr int BufferSize = 512;

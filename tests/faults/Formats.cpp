@@ -222,7 +222,8 @@ LoadResult loadGzip(const Bytes& b) {
     // Room for every sample's text, so that reading fails only inside the stream.
     std::string text;
     text.reserve(size_t(1) << 20);
-    const char* error = nullptr;
+    // A copy: zlib's message goes with the stream.
+    std::string error;
     bool failed = false;
     {
         faults::AllocationWindow window;
@@ -246,7 +247,7 @@ LoadResult loadGzip(const Bytes& b) {
     }
     r.digest = text;
     if (failed) {
-        r.reason = error ? error : "stream error";
+        r.reason = error.empty() ? "stream error" : error;
         r.digest.clear();
         return r;
     }

@@ -170,3 +170,36 @@ TEST(GzStream, DamagedGzipEndsEarlyWithoutCrashing) {
     EXPECT_TRUE(in.eof());
     EXPECT_LE(got.size(), data.size());
 }
+
+TEST(GzStream, DamagedGzipReportsItsErrorPastTheStreamsEnd) {
+    const Bytes data = patternBytes(50000);
+    ASSERT_TRUE(writeGzip("gz_whole_error.gz", data));
+    const Bytes gz = readFile("gz_whole_error.gz");
+    ASSERT_TRUE(writeFile("gz_cut_error.gz", Bytes(gz.begin(), gz.begin() + gz.size() / 2)));
+
+    // The message is asked for while the file is open and read after the
+    // stream is gone, as a loader reports it once it has given up: zlib frees
+    // its own text on close, the copy stays.
+    std::string text = "unchanged";
+    int code = Z_OK;
+    {
+        gzifstream in("gz_cut_error.gz");
+        ASSERT_FALSE(in.fail());
+        readAll(in);
+        code = in.rdbuf()->error(&text);
+    }
+    EXPECT_EQ(code, Z_BUF_ERROR);
+    EXPECT_EQ(text, "gz_cut_error.gz: unexpected end of file");
+
+    // No error, or no file: Z_OK and an empty message.
+    ASSERT_TRUE(writeGzip("gz_whole_ok.gz", patternBytes(100)));
+    gzifstream whole("gz_whole_ok.gz");
+    readAll(whole);
+    EXPECT_EQ(whole.rdbuf()->error(&text), Z_OK);
+    EXPECT_EQ(text, "");
+    gzfilebuf closed;
+    text = "unchanged";
+    EXPECT_EQ(closed.error(&text), Z_OK);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(closed.error(), Z_OK);
+}

@@ -21,7 +21,7 @@ EMBER_FUZZ_TARGET(gzstream) {
         if (total > (size_t(64) << 20)) break;
         in.get();
     }
-    const char* text = nullptr;
+    std::string text;
     in.rdbuf()->error(&text);
     return 0;
 }
