@@ -1,26 +1,23 @@
 #include "Formats.h"
 
-#include <sndfile.h>
 #include <tinyxml.h>
 #include <zlib.h>
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <streambuf>
 
 #include "AllocationFaults.h"
-#include "Flow.h"
 #include "InstanceFile.h"
-#include "Intro.h"
 #include "LightwaveSceneLoader.h"
 #include "LoaderFixtures.h"
 #include "MemoryFile.h"
+#include "OfflineParts.h"
 #include "SceneBuilding.h"
 #include "SceneFiles.h"
+#include "SoundFixtures.h"
 #include "loaders/JPEGLoader.h"
 #include "loaders/Mesh.h"
 #include "loaders/PNGLoader.h"
@@ -38,19 +35,17 @@ namespace faults {
 namespace {
 
 using ember::Ref;
+using soundtest::readBytes;
+using ember::fuzz::OfflineFlow;
+using ember::fuzz::OfflineIntro;
 
 const std::string kData = EMBER_RUN_DIR "/data/";
-
-Bytes readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // A generated content file; an empty sample list fails the matrix's test.
 std::vector<Bytes> dataFiles(std::initializer_list<const char*> names) {
     std::vector<Bytes> out;
     for (const char* name : names) {
-        Bytes b = readFile(kData + name);
+        Bytes b = readBytes(kData + name);
         if (!b.empty()) out.push_back(std::move(b));
     }
     return out;
@@ -394,18 +389,10 @@ LoadResult loadBlit(const Bytes& b) {
     return r;
 }
 
-// A part with the composite its scene set-up would have made, before it
-// reads its file.
-template <class PartType>
-class WithComposite : public PartType {
-public:
-    WithComposite() { this->blitEngine = offlineComposite(); }
-};
-
 template <class PartType>
 LoadResult loadPart(const Bytes& b) {
     LoadResult r;
-    Ref<PartType> part(new WithComposite<PartType>);
+    Ref<PartType> part(new PartType);
     std::istringstream in(b);
     {
         faults::AllocationWindow window;
@@ -421,7 +408,7 @@ LoadResult loadPart(const Bytes& b) {
 template <class PartType>
 std::vector<size_t> partBlocks(const Bytes& b) {
     return readOffsets(b, [](std::istream& in) {
-        Ref<PartType> part(new WithComposite<PartType>);
+        Ref<PartType> part(new PartType);
         part->load(in);
     });
 }
@@ -503,21 +490,10 @@ LoadResult loadSong(const Bytes& b) {
 std::vector<Bytes> songSamples() {
     // A second of a chord: the generated song is minutes long.
     const std::string path = "fault-sample.ogg";
-    std::vector<short> pcm(44100 * 2);
-    for (size_t i = 0; i < pcm.size() / 2; ++i) {
-        const double t = static_cast<double>(i) / 44100.0;
-        pcm[2 * i] = static_cast<short>(8000 * std::sin(2 * M_PI * 220 * t));
-        pcm[2 * i + 1] = static_cast<short>(8000 * std::sin(2 * M_PI * 330 * t));
-    }
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!f) return {};
-    sf_writef_short(f, pcm.data(), static_cast<sf_count_t>(pcm.size() / 2));
-    sf_close(f);
-    Bytes b = readFile(path);
+    if (!soundtest::writeSound(path, soundtest::sinePcm(44100, 2, 44100), 2, 44100,
+                               SF_FORMAT_OGG | SF_FORMAT_VORBIS))
+        return {};
+    Bytes b = readBytes(path);
     std::remove(path.c_str());
     return {b};
 }
@@ -549,7 +525,7 @@ const std::vector<Format>& formats() {
         t.push_back(Format{"png", [] { return dataFiles({"textures/circle.png", "textures/flowtext03.png"}); }, loadPng,
                      pngBlocks, whole, true});
         t.push_back(Format{"jpeg", jpegSamples, loadJpeg, jpegBlocks, whole, false});
-        t.push_back(Format{"gzstream", [] { return std::vector<Bytes>{gzipBytes(readFile(kData + "demo.xml"))}; },
+        t.push_back(Format{"gzstream", [] { return std::vector<Bytes>{gzipBytes(readBytes(kData + "demo.xml"))}; },
                      loadGzip, gzipBlocks, whole, true});
         t.back().shortestCut = 2;
         t.push_back(Format{"mesh", meshSamples, [](const Bytes& b) { return loadMeshAs(b, ".rmsh"); }, meshBlocks,
@@ -573,7 +549,7 @@ const std::vector<Format>& formats() {
                      whole, false});
         t.push_back(Format{"blit",
                      [] {
-                         const Bytes intro = readFile(kData + "intro.dat");
+                         const Bytes intro = readBytes(kData + "intro.dat");
                          if (intro.size() < ember::BlitEngine::BlockSize) return std::vector<Bytes>{};
                          return std::vector<Bytes>{intro.substr(0, ember::BlitEngine::BlockSize)};
                      },
@@ -586,10 +562,10 @@ const std::vector<Format>& formats() {
                      [] { return dataFiles({"shaders/deferred/ambientlight.frag", "shaders/post/ssao.frag"}); },
                      loadShader, lineStarts, none, false});
         t.push_back(Format{"song", songSamples, loadSong, oggPages, whole, false});
-        t.push_back(Format{"intro_params", [] { return dataFiles({"intro.dat"}); }, loadPart<qm::Intro>,
-                     partBlocks<qm::Intro>, [](const Bytes& b) { return parametersRequired(b, 6); }, false});
-        t.push_back(Format{"flow_params", [] { return dataFiles({"flow.dat"}); }, loadPart<qm::Flow>,
-                     partBlocks<qm::Flow>, [](const Bytes& b) { return parametersRequired(b, 1); }, false});
+        t.push_back(Format{"intro_params", [] { return dataFiles({"intro.dat"}); }, loadPart<OfflineIntro>,
+                     partBlocks<OfflineIntro>, [](const Bytes& b) { return parametersRequired(b, 6); }, false});
+        t.push_back(Format{"flow_params", [] { return dataFiles({"flow.dat"}); }, loadPart<OfflineFlow>,
+                     partBlocks<OfflineFlow>, [](const Bytes& b) { return parametersRequired(b, 1); }, false});
         t.push_back(Format{"instances", [] { return std::vector<Bytes>{instanceSample(false)}; }, loadInstances<false>,
                      instanceBlocks<false>, whole, false});
         t.push_back(Format{"instances_anim", [] { return std::vector<Bytes>{instanceSample(true)}; },

@@ -12,12 +12,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "FaultRunner.h"
+#include "SoundFixtures.h"
+#include "loaders/XmlFile.h"
 
 namespace {
 
@@ -54,18 +55,16 @@ bool logNames(const std::string& log, const std::string& what) {
     return false;
 }
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Every content file, relative to data/, sorted.
-std::vector<std::string> dataFiles() {
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (const auto& entry : fs::recursive_directory_iterator(kData, ec))
-        if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), kData).generic_string());
-    std::sort(files.begin(), files.end());
+// Every content file, relative to data/, sorted; listed once.
+const std::vector<std::string>& dataFiles() {
+    static const std::vector<std::string> files = [] {
+        std::vector<std::string> list;
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(kData, ec))
+            if (entry.is_regular_file()) list.push_back(fs::relative(entry.path(), kData).generic_string());
+        std::sort(list.begin(), list.end());
+        return list;
+    }();
     return files;
 }
 
@@ -100,8 +99,8 @@ Outcome run(const std::vector<std::string>& argv, const fs::path& dir, const std
     Outcome o;
     const std::string outputPath = (dir / "output.txt").string();
     o.result = faults::runProcess(argv, dir.string(), env, outputPath, faults::hangSeconds() * 3, &o.exitCode);
-    o.log = readText(dir / "log.txt");
-    o.output = readText(outputPath);
+    o.log = soundtest::readBytes((dir / "log.txt").string());
+    o.output = soundtest::readBytes(outputPath);
     return o;
 }
 
@@ -136,7 +135,7 @@ TEST(ProcessFaults, TheUndamagedContentLoads) {
 }
 
 TEST(ProcessFaults, EachDataFileMissingInTurn) {
-    const std::vector<std::string> files = dataFiles();
+    const std::vector<std::string>& files = dataFiles();
     ASSERT_GT(files.size(), 20u) << "is the content generated?";
     faults::FigureLine line("missing files");
     for (const std::string& file : files) {
@@ -166,9 +165,10 @@ struct ProgramFiles {
 
 std::vector<ProgramFiles> manifestPrograms() {
     std::vector<ProgramFiles> programs;
-    TiXmlDocument document((kData / "demo.xml").string());
-    if (!document.LoadFile()) return programs;
-    const TiXmlElement* shaders = document.FirstChildElement("demo")->FirstChildElement("shaders");
+    TiXmlDocument document;
+    if (!ember::XmlFile::load((kData / "demo.xml").string(), document)) return programs;
+    const TiXmlElement* demo = document.FirstChildElement("demo");
+    const TiXmlElement* shaders = demo ? demo->FirstChildElement("shaders") : nullptr;
     for (const TiXmlElement* p = shaders ? shaders->FirstChildElement("program") : nullptr; p;
          p = p->NextSiblingElement("program")) {
         ProgramFiles program;

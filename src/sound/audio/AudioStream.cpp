@@ -128,7 +128,6 @@ AudioStream* AudioStream::decodeFile(const std::string& path, std::string* error
 }
 
 AudioStream* AudioStream::decode(const std::string& path, std::string* error) {
-
     SF_INFO info;
     std::memset(&info, 0, sizeof(info));
     std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open(path.c_str(), SFM_READ, &info));

@@ -8,27 +8,10 @@
 #include <string>
 
 #include "EnvelopeSweep.h"
-#include "Flow.h"
 #include "FuzzTargets.h"
-#include "post/BlitEngine.h"
-#include "scene/Camera.h"
+#include "OfflineParts.h"
 
-namespace {
-
-// The part as buildScene leaves it just before the parameter file: the
-// shapes set up, an initiated composite and, here, three cameras.
-class OfflineFlow : public qm::Flow {
-public:
-    OfflineFlow() {
-        model().initiateShapes();
-        ember::Ref<ember::BlitEngine> blit(new ember::BlitEngine);
-        blit->createOfflineEffects();
-        blitEngine = blit;
-        for (int i = 0; i < 3; ++i) cameras.push_back(new ember::Camera(45.0f, 0.25f, 512.0f));
-    }
-};
-
-}  // namespace
+using ember::fuzz::OfflineFlow;
 
 EMBER_FUZZ_TARGET(flow_params) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

@@ -10,25 +10,9 @@
 
 #include "EnvelopeSweep.h"
 #include "FuzzTargets.h"
-#include "Intro.h"
-#include "post/BlitEngine.h"
-#include "scene/Camera.h"
+#include "OfflineParts.h"
 
-namespace {
-
-// The part as buildScene leaves it just before the parameter file: an
-// initiated composite and, here, three cameras for the camera envelope.
-class OfflineIntro : public qm::Intro {
-public:
-    OfflineIntro() {
-        ember::Ref<ember::BlitEngine> blit(new ember::BlitEngine);
-        blit->createOfflineEffects();
-        blitEngine = blit;
-        for (int i = 0; i < 3; ++i) cameras.push_back(new ember::Camera(45.0f, 0.25f, 512.0f));
-    }
-};
-
-}  // namespace
+using ember::fuzz::OfflineIntro;
 
 EMBER_FUZZ_TARGET(intro_params) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
