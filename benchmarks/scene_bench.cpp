@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "SceneGLSupport.h"
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "rend/Device.h"
 #include "rend/DeviceError.h"
 #include "rend/Texture2D.h"

@@ -1,10 +1,10 @@
 #include "Quillmoor.h"
 
-#include "Flow.h"
-#include "Intro.h"
-#include "ProceduralTextures.h"
 #include "Timeline.h"
 #include "application/SettingsDialog.h"
+#include "generators/ProceduralTextures.h"
+#include "parts/Flow.h"
+#include "parts/Intro.h"
 #include "rend/Registry.h"
 #include "rend/Texture1D.h"
 #include "rend/Texture2D.h"
@@ -66,9 +66,13 @@ bool Quillmoor::onConfigure() {
     return run;
 }
 
-bool Quillmoor::onInitiate() { return DemoApplication::onInitiate(); }
+bool Quillmoor::onInitiate() {
+    return DemoApplication::onInitiate();
+}
 
-void Quillmoor::onTerminate() { DemoApplication::onTerminate(); }
+void Quillmoor::onTerminate() {
+    DemoApplication::onTerminate();
+}
 
 bool Quillmoor::onContentLoaded() {
     // Gradients: a manifest texture of the same name stays registered.
@@ -91,11 +95,11 @@ bool Quillmoor::onContentLoaded() {
     addVectorTexture<Texture2D>("random_normals", ProceduralTextures::randomNormals(), TextureFormat::RGB32F,
                                 normals, normals);
     const int curl2D = ProceduralTextures::curl2DSize;
-    addVectorTexture<Texture2D>("curl_vel_2d", ProceduralTextures::curlVelocity2D(), TextureFormat::RG32F, curl2D,
-                                curl2D);
+    addVectorTexture<Texture2D>("curl_vel_2d", ProceduralTextures::curlVelocity2D(), TextureFormat::RG32F,
+                                curl2D, curl2D);
     const int curl3D = ProceduralTextures::curl3DSize;
-    addVectorTexture<Texture3D>("curl_vel_3d", ProceduralTextures::curlVelocity3D(), TextureFormat::RGB32F, curl3D,
-                                curl3D, curl3D);
+    addVectorTexture<Texture3D>("curl_vel_3d", ProceduralTextures::curlVelocity3D(), TextureFormat::RGB32F,
+                                curl3D, curl3D, curl3D);
     return true;
 }
 

@@ -14,7 +14,7 @@
 
 #include "LoadingScreen.h"
 #include "Timeline.h"
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "loaders/JPEGLoader.h"
 #include "loaders/Mesh.h"
 #include "loaders/PNGLoader.h"
@@ -24,6 +24,7 @@
 #include "rend/Device.h"
 #include "rend/DeviceError.h"
 #include "rend/Framebuffer.h"
+#include "rend/OffscreenSurface.h"
 #include "rend/Program.h"
 #include "rend/Registry.h"
 #include "rend/RenderBuffer.h"
@@ -48,7 +49,9 @@ namespace {
 
 const char* const kSource = "src/DemoApplication";
 
-Logger& log() { return Logger::instance(); }
+Logger& log() {
+    return Logger::instance();
+}
 
 // ---- manifest name tables -------------------------------------------------
 
@@ -102,10 +105,8 @@ void parseFilter(const char* text, TextureFilter& filter) {
 
 void parseWrap(const char* text, TextureWrap& wrap) {
     static const std::map<std::string, TextureWrap> names = {
-        {"edge", TextureWrap::ClampToEdge},
-        {"repeat", TextureWrap::Repeat},
-        {"border", TextureWrap::ClampToBorder},
-        {"mirrored repeat", TextureWrap::MirroredRepeat},
+        {"edge", TextureWrap::ClampToEdge},     {"repeat", TextureWrap::Repeat},
+        {"border", TextureWrap::ClampToBorder}, {"mirrored repeat", TextureWrap::MirroredRepeat},
         {"clamp", TextureWrap::ClampToEdge},
     };
     lookupName(names, text, wrap);
@@ -121,7 +122,7 @@ void parseCompareMode(const char* text, CompareMode& mode) {
 
 void parseCompareFunc(const char* text, CompareFunc& func) {
     static const std::map<std::string, CompareFunc> names = {
-        {"always", CompareFunc::Always},   {"less", CompareFunc::Less},
+        {"always", CompareFunc::Always},    {"less", CompareFunc::Less},
         {"lequal", CompareFunc::LessEqual}, {"equal", CompareFunc::Equal},
         {"nequal", CompareFunc::NotEqual},  {"gequal", CompareFunc::GreaterEqual},
         {"greater", CompareFunc::Greater},  {"never", CompareFunc::Never},
@@ -132,11 +133,16 @@ void parseCompareFunc(const char* text, CompareFunc& func) {
 // Attachment types are validated: false for a name outside the table.
 bool parseAttachment(const char* text, Attachment& attachment) {
     static const std::map<std::string, Attachment> names = {
-        {"color0", Attachment::Color0}, {"color1", Attachment::Color1},
-        {"color2", Attachment::Color2}, {"color3", Attachment::Color3},
-        {"color4", Attachment::Color4}, {"color5", Attachment::Color5},
-        {"color6", Attachment::Color6}, {"color7", Attachment::Color7},
-        {"depth", Attachment::Depth},   {"stencil", Attachment::Stencil},
+        {"color0", Attachment::Color0},
+        {"color1", Attachment::Color1},
+        {"color2", Attachment::Color2},
+        {"color3", Attachment::Color3},
+        {"color4", Attachment::Color4},
+        {"color5", Attachment::Color5},
+        {"color6", Attachment::Color6},
+        {"color7", Attachment::Color7},
+        {"depth", Attachment::Depth},
+        {"stencil", Attachment::Stencil},
         {"depth_stencil", Attachment::DepthStencil},
     };
     return lookupName(names, text, attachment);
@@ -220,7 +226,9 @@ float floatAttribute(TiXmlElement* e, const char* name, float fallback) {
 
 // ---- construction -----------------------------------------------------------
 
-DemoApplication::DemoApplication() { configureThread(); }
+DemoApplication::DemoApplication() {
+    configureThread();
+}
 
 DemoApplication::~DemoApplication() {
     loadingScreen.reset();
@@ -249,7 +257,9 @@ void DemoApplication::onResize(int width, int height) {
     clientHeight = height;
 }
 
-bool DemoApplication::onContentLoaded() { return true; }
+bool DemoApplication::onContentLoaded() {
+    return true;
+}
 
 bool DemoApplication::initiateSoundOutput() {
     std::string reason;
@@ -261,6 +271,10 @@ bool DemoApplication::initiateSoundOutput() {
 }
 
 // ---- frame ------------------------------------------------------------------
+
+Ref<FrameSurface> DemoApplication::createFrameSurface() {
+    return Ref<FrameSurface>(new OffscreenSurface());
+}
 
 float DemoApplication::currentBeat() const {
     return song ? song->positionInBeats() : 0.0f;
@@ -547,7 +561,8 @@ bool DemoApplication::loadFramebuffers(TiXmlElement* section) {
             return false;
         }
         Ref<Framebuffer> framebuffer(new Framebuffer());
-        for (TiXmlElement* a = e->FirstChildElement("attachment"); a; a = a->NextSiblingElement("attachment")) {
+        for (TiXmlElement* a = e->FirstChildElement("attachment"); a;
+             a = a->NextSiblingElement("attachment")) {
             const char* type = a->Attribute("type");
             const char* buffer = a->Attribute("buffer");
             Attachment attachment;
@@ -602,7 +617,8 @@ bool DemoApplication::loadShaders(TiXmlElement* section) {
         if (feedback) {
             const char* type = feedback->Attribute("type");
             if (type && std::strcmp(type, "separate") == 0) mode = TransformFeedbackMode::Separate;
-            for (TiXmlElement* v = feedback->FirstChildElement("varying"); v; v = v->NextSiblingElement("varying")) {
+            for (TiXmlElement* v = feedback->FirstChildElement("varying"); v;
+                 v = v->NextSiblingElement("varying")) {
                 const char* varying = v->Attribute("name");
                 if (!varying) {
                     log().writeFormatted("Feedback varying without name: %s", name);
@@ -736,8 +752,10 @@ bool DemoApplication::loadTextures(TiXmlElement* section) {
         Ref<Texture> texture;
         if (startsWith(kind, "image")) {
             ImageLoader* loader = nullptr;
-            if (png->canLoad(path)) loader = png.get();
-            else if (jpeg->canLoad(path)) loader = jpeg.get();
+            if (png->canLoad(path))
+                loader = png.get();
+            else if (jpeg->canLoad(path))
+                loader = jpeg.get();
             if (!loader) {
                 log().writeFormatted("ERROR! Unable to find suitable loader for %s\n", path.c_str());
                 return false;
@@ -772,7 +790,8 @@ bool DemoApplication::loadTextures(TiXmlElement* section) {
                 } else if (image.width != cube->width() || image.height != cube->height() ||
                            image.format != cube->format()) {
                     // A face that does not match the first would be read past its end.
-                    log().writeFormatted("Cube map face %s%s does not match the first face", path.c_str(), suffix);
+                    log().writeFormatted("Cube map face %s%s does not match the first face", path.c_str(),
+                                         suffix);
                     cube->unbind();
                     cube.reset();
                     break;
@@ -820,7 +839,8 @@ bool DemoApplication::loadTextures(TiXmlElement* section) {
                     return false;
                 }
                 float value = 0.0f;
-                if (filtering->QueryFloatAttribute("anisotropic", &value) == TIXML_SUCCESS && anisotropy > 1.0f)
+                if (filtering->QueryFloatAttribute("anisotropic", &value) == TIXML_SUCCESS &&
+                    anisotropy > 1.0f)
                     textureAnisotropy = std::min(anisotropy, value * maxAnisotropy + 1.0f);
                 parseFilter(mag, state.magFilter);
                 parseFilter(min, state.minFilter);
@@ -875,4 +895,4 @@ bool DemoApplication::loadModels(TiXmlElement* section) {
     return true;
 }
 
-} // namespace ember
+}  // namespace ember

@@ -71,6 +71,8 @@ protected:
     // counter. A capture run, whose song clock runs apart from the wall clock,
     // measures on the song instead, so time-stepped effects see song time.
     virtual double measureFrameTime();
+    // The scaled full screen renders into an OffscreenSurface.
+    Ref<FrameSurface> createFrameSurface() override;
 
     Ref<SoundDevice> soundDevice;
     Ref<Song> song;
@@ -103,4 +105,4 @@ private:
     void configureThread();
 };
 
-} // namespace ember
+}  // namespace ember

@@ -9,7 +9,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "application/Logger.h"
+#include "core/Logger.h"
+#include "core/OutOfMemory.h"
 #include "loaders/Mesh.h"
 #include "loaders/gzstream.h"
 #include "rend/Registry.h"
@@ -30,7 +31,6 @@
 #include "scene/ScaleController.h"
 #include "scene/SpotLight.h"
 #include "scene/SubModel.h"
-#include "core/OutOfMemory.h"
 
 namespace ember {
 

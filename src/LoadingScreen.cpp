@@ -1,6 +1,6 @@
 #include "LoadingScreen.h"
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "loaders/JPEGLoader.h"
 #include "loaders/ShaderLoader.h"
 #include "rend/BufferObject.h"
@@ -90,4 +90,4 @@ void LoadingScreen::render(Device* device, float alpha, float progress) {
     device->setVertexArrayObject(nullptr);
 }
 
-} // namespace ember
+}  // namespace ember

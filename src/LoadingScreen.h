@@ -34,4 +34,4 @@ private:
     Ref<VertexArrayObject> vertexArray_;
 };
 
-} // namespace ember
+}  // namespace ember

@@ -2,10 +2,16 @@
 
 namespace ember {
 
-Part::~Part() { blitEngine.reset(); }
+Part::~Part() {
+    blitEngine.reset();
+}
 
-bool Part::load(std::istream&) { return true; }
+bool Part::load(std::istream&) {
+    return true;
+}
 
-bool Part::save(std::ostream&) { return true; }
+bool Part::save(std::ostream&) {
+    return true;
+}
 
-} // namespace ember
+}  // namespace ember

@@ -35,4 +35,4 @@ protected:
     Ref<Object> blitEngine;
 };
 
-} // namespace ember
+}  // namespace ember

@@ -1,6 +1,6 @@
 #include "Timeline.h"
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 
 namespace ember {
 
@@ -52,6 +52,8 @@ void terminateParts() {
     entries().clear();
 }
 
-const std::vector<PartEntry>& timelineEntries() { return entries(); }
+const std::vector<PartEntry>& timelineEntries() {
+    return entries();
+}
 
-} // namespace ember
+}  // namespace ember

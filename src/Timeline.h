@@ -32,4 +32,4 @@ void terminateParts();
 // The registered entries, in order.
 const std::vector<PartEntry>& timelineEntries();
 
-} // namespace ember
+}  // namespace ember

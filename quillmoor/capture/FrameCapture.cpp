@@ -11,11 +11,11 @@
 
 #include "DemoApplication.h"
 #include "Timeline.h"
-#include "application/Logger.h"
 #include "capture/FrameStats.h"
 #include "capture/OfflineDemo.h"
 #include "capture/PngWriter.h"
 #include "capture/VideoEncoder.h"
+#include "core/Logger.h"
 #include "rend/DeviceError.h"
 #include "rend/Query.h"
 #include "sound/Song.h"

@@ -1,6 +1,6 @@
 #include "application/Application.h"
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 
 namespace ember {
 

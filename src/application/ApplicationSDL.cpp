@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "application/KeyTranslation.h"
-#include "application/Logger.h"
 #include "application/MessageBox.h"
+#include "core/Logger.h"
 
 namespace ember {
 
@@ -135,7 +135,7 @@ void ApplicationSDL::swapBuffers() {
     if (scaledFrame_) {
         int width = 0, height = 0;
         SDL_GL_GetDrawableSize(window_, &width, &height);
-        scaledFrame_->blitScaled(nullptr, width, height);
+        scaledFrame_->presentScaled(width, height);
     }
     SDL_GL_SwapWindow(window_);
 }
@@ -143,8 +143,8 @@ void ApplicationSDL::swapBuffers() {
 void ApplicationSDL::createScaledFrame() {
     Logger& log = Logger::instance();
     scaledFullscreen_ = false;
-    Ref<OffscreenSurface> frame(new OffscreenSurface());
-    if (!frame->create(settings_.width, settings_.height)) {
+    Ref<FrameSurface> frame = createFrameSurface();
+    if (!frame || !frame->create(settings_.width, settings_.height)) {
         log.writeLine("Unable to create the scaled full-screen frame; continuing windowed");
         restoreWindowed();
         settings_.fullscreen = false;
@@ -152,6 +152,10 @@ void ApplicationSDL::createScaledFrame() {
     }
     frame->activate();
     scaledFrame_ = frame;
+}
+
+Ref<FrameSurface> ApplicationSDL::createFrameSurface() {
+    return {};
 }
 
 void ApplicationSDL::quit() {
@@ -211,8 +215,8 @@ bool ApplicationSDL::createWindow() {
             scaledFullscreen_ = true;
             int width = 0, height = 0;
             SDL_GL_GetDrawableSize(window_, &width, &height);
-            const OffscreenSurface::Placement p =
-                OffscreenSurface::fit(settings_.width, settings_.height, width, height);
+            const FrameSurface::Placement p =
+                FrameSurface::fit(settings_.width, settings_.height, width, height);
             log.writeFormatted("Full screen: desktop %dx%d, the %dx%d frame scaled to %dx%d at (%d, %d)",
                                width, height, settings_.width, settings_.height, p.width, p.height, p.x, p.y);
         } else {

@@ -2,8 +2,8 @@
 #include <cstdint>
 
 #include "application/Application.h"
+#include "application/FrameSurface.h"
 #include "core/Object.h"
-#include "rend/OffscreenSurface.h"
 
 union SDL_Event;
 
@@ -69,6 +69,10 @@ protected:
     void destroyWindow();
     // The window procedure: turns one SDL event of the window into the hooks.
     void handleEvent(const SDL_Event& event);
+    // The off-screen frame the scaled full screen renders into, provided by
+    // the rendering layer above the window. Null here, which keeps such an
+    // application windowed ("Unable to create the scaled full-screen frame").
+    virtual Ref<FrameSurface> createFrameSurface();
 
 private:
     // Sets the framebuffer and context attributes for the next window; the
@@ -88,7 +92,7 @@ private:
     bool videoInitialised_ = false;
     bool cursorHidden_ = false;
     bool scaledFullscreen_ = false;  // desktop full screen taken, frame not yet created
-    Ref<OffscreenSurface> scaledFrame_;
+    Ref<FrameSurface> scaledFrame_;
     uint32_t closeEvent_ = 0;  // registered event type posted by quit()
 };
 

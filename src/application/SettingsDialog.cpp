@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 
 namespace ember {
 

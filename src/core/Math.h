@@ -25,12 +25,20 @@ struct Vec3 {
     Vec3 operator-(const Vec3& o) const { return {x - o.x, y - o.y, z - o.z}; }
     Vec3 operator-() const { return {-x, -y, -z}; }
     Vec3 operator*(float s) const { return {x * s, y * s, z * s}; }
-    Vec3& operator+=(const Vec3& o) { x += o.x; y += o.y; z += o.z; return *this; }
+    Vec3& operator+=(const Vec3& o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
     float dot(const Vec3& o) const { return x * o.x + y * o.y + z * o.z; }
     Vec3 cross(const Vec3& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
     float length() const { return std::sqrt(dot(*this)); }
     // Returns the unit vector; a zero vector stays zero.
-    Vec3 normalized() const { float l = length(); return l > 0 ? *this * (1.0f / l) : *this; }
+    Vec3 normalized() const {
+        float l = length();
+        return l > 0 ? *this * (1.0f / l) : *this;
+    }
 };
 
 struct Vec4 {
@@ -119,10 +127,18 @@ struct Mat4 {
 
     static Mat4 identity() { return Mat4(); }
     static Mat4 translation(float x, float y, float z) {
-        Mat4 r; r.m[3] = x; r.m[7] = y; r.m[11] = z; return r;
+        Mat4 r;
+        r.m[3] = x;
+        r.m[7] = y;
+        r.m[11] = z;
+        return r;
     }
     static Mat4 scaling(float x, float y, float z) {
-        Mat4 r; r.m[0] = x; r.m[5] = y; r.m[10] = z; return r;
+        Mat4 r;
+        r.m[0] = x;
+        r.m[5] = y;
+        r.m[10] = z;
+        return r;
     }
     static Mat4 rotationX(float a);
     static Mat4 rotationY(float a);
@@ -133,4 +149,4 @@ struct Mat4 {
     static Mat4 lookAt(const Vec3& eye, const Vec3& target, const Vec3& up);
 };
 
-} // namespace ember
+}  // namespace ember

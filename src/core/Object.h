@@ -29,19 +29,34 @@ template <class T>
 class Ref {
 public:
     Ref() = default;
-    Ref(T* p) : p_(p) { if (p_) p_->addRef(); }
+    Ref(T* p) : p_(p) {
+        if (p_) p_->addRef();
+    }
     Ref(const Ref& o) : Ref(o.p_) {}
     Ref(Ref&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
     template <class U>
     Ref(const Ref<U>& o) : Ref(static_cast<T*>(o.get())) {}
-    ~Ref() { if (p_) p_->release(); }
+    ~Ref() {
+        if (p_) p_->release();
+    }
 
-    Ref& operator=(const Ref& o) { reset(o.p_); return *this; }
-    Ref& operator=(Ref&& o) noexcept {
-        if (this != &o) { T* old = p_; p_ = o.p_; o.p_ = nullptr; if (old) old->release(); }
+    Ref& operator=(const Ref& o) {
+        reset(o.p_);
         return *this;
     }
-    Ref& operator=(T* p) { reset(p); return *this; }
+    Ref& operator=(Ref&& o) noexcept {
+        if (this != &o) {
+            T* old = p_;
+            p_ = o.p_;
+            o.p_ = nullptr;
+            if (old) old->release();
+        }
+        return *this;
+    }
+    Ref& operator=(T* p) {
+        reset(p);
+        return *this;
+    }
 
     // Takes the new reference before dropping the old one, so self-assignment is safe.
     void reset(T* p = nullptr) {
@@ -63,4 +78,4 @@ private:
     T* p_ = nullptr;
 };
 
-} // namespace ember
+}  // namespace ember

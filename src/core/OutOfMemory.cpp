@@ -1,6 +1,6 @@
 #include "core/OutOfMemory.h"
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 
 namespace ember {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "post/BlitEngine.h"
 #include "post/MotionBlurEngine.h"
 #include "post/SSAOEngine.h"

@@ -1,6 +1,6 @@
 #include "loaders/ImageLoader.h"
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "rend/DeviceError.h"
 #include "rend/Texture1D.h"
 #include "rend/Texture2D.h"

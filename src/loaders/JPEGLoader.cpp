@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "application/Logger.h"
-#include "rend/Texture3D.h"
+#include "core/Logger.h"
 #include "core/OutOfMemory.h"
+#include "rend/Texture3D.h"
 
 namespace ember {
 

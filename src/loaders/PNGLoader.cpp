@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "application/Logger.h"
-#include "rend/Texture3D.h"
+#include "core/Logger.h"
 #include "core/OutOfMemory.h"
+#include "rend/Texture3D.h"
 
 namespace ember {
 
@@ -190,7 +190,8 @@ bool PNGLoader::readImage(const std::string& path, DecodedImage& image) {
 bool PNGLoader::readImageFromMemory(const void* bytes, size_t size, DecodedImage& image) {
     return guardAllocations("PNGLoader::readImageFromMemory", false, [&]() -> bool {
         if (!bytes) size = 0;
-        PngSource source{PngSourceKind::Memory, nullptr, static_cast<const uint8_t*>(bytes), size, 0, nullptr};
+        PngSource source{
+            PngSourceKind::Memory, nullptr, static_cast<const uint8_t*>(bytes), size, 0, nullptr};
         return finishDecode(source, premultiply_, image);
     });
 }

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "application/Logger.h"
-#include "loaders/gzstream.h"
+#include "core/Logger.h"
 #include "core/OutOfMemory.h"
+#include "loaders/gzstream.h"
 
 namespace ember {
 
@@ -143,7 +143,8 @@ bool RAWMeshLoader::readMeshData(std::istream& in, RawMeshData& data) {
             log.writeFormatted("Invalid index count %u", data.indexCount);
             return false;
         }
-        if (!readBlock(in, uint64_t(data.indexCount) * indexSize, data.indices)) return truncated("index data");
+        if (!readBlock(in, uint64_t(data.indexCount) * indexSize, data.indices))
+            return truncated("index data");
         // An index past the vertex data would make the GPU read outside the buffer.
         for (uint32_t i = 0; i < data.indexCount; ++i) {
             const uint8_t* p = data.indices.data() + size_t(i) * indexSize;
@@ -182,7 +183,8 @@ bool RAWMeshLoader::readMeshData(std::istream& in, RawMeshData& data) {
                 (bin.indexCount > 0 && bin.maxIndex >= data.vertexCount) ||
                 bin.primitiveType >= PrimitiveTypeCount) {
                 log.writeFormatted("Invalid index-bin %u (first %u, count %u, range %u..%u, primitive %u)", b,
-                                   bin.firstIndex, bin.indexCount, bin.minIndex, bin.maxIndex, bin.primitiveType);
+                                   bin.firstIndex, bin.indexCount, bin.minIndex, bin.maxIndex,
+                                   bin.primitiveType);
                 return false;
             }
         }
@@ -274,46 +276,48 @@ auto withMeshStream(const std::string& path, Fn&& fn) {
 
 Ref<Mesh> RAWMeshLoader::loadMesh(const std::string& path) {
     return guardAllocations("RAWMeshLoader::loadMesh", Ref<Mesh>(), [&]() -> Ref<Mesh> {
-        return withMeshStream(
-            path, [this](std::istream& in, bool open) { return open ? loadMeshFromStream(in) : Ref<Mesh>(); });
+        return withMeshStream(path, [this](std::istream& in, bool open) {
+            return open ? loadMeshFromStream(in) : Ref<Mesh>();
+        });
     });
 }
 
 Ref<SoftwareMesh> RAWMeshLoader::loadSoftwareMesh(const std::string& path) {
-    return guardAllocations("RAWMeshLoader::loadSoftwareMesh", Ref<SoftwareMesh>(), [&]() -> Ref<SoftwareMesh> {
-        RawMeshData data;
-        const bool ok =
-            withMeshStream(path, [&data](std::istream& in, bool open) { return open && readMeshData(in, data); });
-        if (!ok) return Ref<SoftwareMesh>();
+    return guardAllocations(
+        "RAWMeshLoader::loadSoftwareMesh", Ref<SoftwareMesh>(), [&]() -> Ref<SoftwareMesh> {
+            RawMeshData data;
+            const bool ok = withMeshStream(
+                path, [&data](std::istream& in, bool open) { return open && readMeshData(in, data); });
+            if (!ok) return Ref<SoftwareMesh>();
 
-        Ref<SoftwareMesh> mesh(new SoftwareMesh);
-        mesh->stride = data.stride;
-        mesh->vertexCount = data.vertexCount;
-        mesh->slots = data.slots;
-        mesh->vertices = std::move(data.vertices);
-        mesh->indices.resize(data.indexCount);
-        for (uint32_t i = 0; i < data.indexCount; ++i) {
-            const uint8_t* p = data.indices.data() + size_t(i) * size_t(data.indexSize);
-            mesh->indices[i] = data.indexSize == 2 ? u16(p) : u32(p);
-        }
-        mesh->bins = std::move(data.bins);
-        if (data.flags & HasPosition) {
-            for (const MeshBin& bin : mesh->bins) {
-                if (bin.primitiveType != 4) continue;
-                for (uint32_t t = 0; t + 3 <= bin.indexCount; t += 3) {
-                    SoftwareMesh::Triangle triangle;
-                    for (int k = 0; k < 3; ++k) triangle.index[k] = mesh->indices[bin.firstIndex + t + k];
-                    const Vec3 a = mesh->position(triangle.index[0]);
-                    const Vec3 b = mesh->position(triangle.index[1]);
-                    const Vec3 c = mesh->position(triangle.index[2]);
-                    triangle.normal = (b - a).cross(c - a).normalized();
-                    triangle.distance = -triangle.normal.dot(a);
-                    mesh->triangles.push_back(triangle);
+            Ref<SoftwareMesh> mesh(new SoftwareMesh);
+            mesh->stride = data.stride;
+            mesh->vertexCount = data.vertexCount;
+            mesh->slots = data.slots;
+            mesh->vertices = std::move(data.vertices);
+            mesh->indices.resize(data.indexCount);
+            for (uint32_t i = 0; i < data.indexCount; ++i) {
+                const uint8_t* p = data.indices.data() + size_t(i) * size_t(data.indexSize);
+                mesh->indices[i] = data.indexSize == 2 ? u16(p) : u32(p);
+            }
+            mesh->bins = std::move(data.bins);
+            if (data.flags & HasPosition) {
+                for (const MeshBin& bin : mesh->bins) {
+                    if (bin.primitiveType != 4) continue;
+                    for (uint32_t t = 0; t + 3 <= bin.indexCount; t += 3) {
+                        SoftwareMesh::Triangle triangle;
+                        for (int k = 0; k < 3; ++k) triangle.index[k] = mesh->indices[bin.firstIndex + t + k];
+                        const Vec3 a = mesh->position(triangle.index[0]);
+                        const Vec3 b = mesh->position(triangle.index[1]);
+                        const Vec3 c = mesh->position(triangle.index[2]);
+                        triangle.normal = (b - a).cross(c - a).normalized();
+                        triangle.distance = -triangle.normal.dot(a);
+                        mesh->triangles.push_back(triangle);
+                    }
                 }
             }
-        }
-        return mesh;
-    });
+            return mesh;
+        });
 }
 
 }  // namespace ember

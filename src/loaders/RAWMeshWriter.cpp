@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 
 namespace ember {
 

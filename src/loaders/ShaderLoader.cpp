@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "core/OutOfMemory.h"
 
 namespace ember {
@@ -17,8 +17,8 @@ const size_t IncludeDirectiveLength = sizeof(IncludeDirective) - 1;
 struct Expansion {
     const std::string& stagePath;
     const std::string& includeDirectory;
-    std::vector<std::string> chain;  // include paths being expanded, outermost first
-    int includes = 0;                // directives expanded so far
+    std::vector<std::string> chain;            // include paths being expanded, outermost first
+    int includes = 0;                          // directives expanded so far
     std::map<std::string, std::string> files;  // include texts read so far, by path
 };
 

@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <cstdio>
+
 #include "core/OutOfMemory.h"
 
 namespace ember {

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "application/Logger.h"
+#include "core/Logger.h"
+#include "core/OutOfMemory.h"
 #include "post/BlurEngine.h"
 #include "post/EffectRandom.h"
 #include "post/FullScreenQuad.h"
@@ -17,7 +18,6 @@
 #include "rend/Program.h"
 #include "rend/Registry.h"
 #include "rend/Sampler.h"
-#include "core/OutOfMemory.h"
 
 namespace ember {
 
@@ -259,7 +259,8 @@ bool BlitEngine::read(std::istream& in) {
         int32_t passes[EffectSlotCount];
         if (!ParameterBlock::readFloats(in, &fade, 1) || !ParameterBlock::readFloats(in, distort, 4) ||
             !ParameterBlock::readFloats(in, dof, 4) || !ParameterBlock::readFloats(in, gamma, 2) ||
-            !ParameterBlock::readFloats(in, noise, 3) || !ParameterBlock::readFlags(in, flags, EffectSlotCount) ||
+            !ParameterBlock::readFloats(in, noise, 3) ||
+            !ParameterBlock::readFlags(in, flags, EffectSlotCount) ||
             !ParameterBlock::readInts(in, passes, EffectSlotCount)) {
             Logger::instance().writeLine("BlitEngine::read() the \"BLIT\" block ends early");
             return false;
@@ -271,13 +272,15 @@ bool BlitEngine::read(std::istream& in) {
         std::copy(noise, noise + 3, noiseParams);
         std::copy(flags, flags + EffectSlotCount, effectFlags);
         std::copy(passes, passes + EffectSlotCount, passCounts);
-        for (int32_t slot : {SlotBlur, SlotGlow, SlotLightStreaks, SlotSSAO, SlotMotionBlur, SlotRadialBlur}) {
+        for (int32_t slot :
+             {SlotBlur, SlotGlow, SlotLightStreaks, SlotSSAO, SlotMotionBlur, SlotRadialBlur}) {
             if (!effects_[slot]) {
                 Logger::instance().writeLine("BlitEngine::read() before initiate");
                 return false;
             }
             if (!effects_[slot]->read(in)) {
-                Logger::instance().writeFormatted("BlitEngine::read() effect block %d is damaged or cut short", slot);
+                Logger::instance().writeFormatted(
+                    "BlitEngine::read() effect block %d is damaged or cut short", slot);
                 return false;
             }
         }

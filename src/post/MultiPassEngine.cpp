@@ -1,6 +1,6 @@
 #include "post/MultiPassEngine.h"
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "post/FullScreenQuad.h"
 #include "rend/BufferObject.h"
 #include "rend/Device.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "post/EffectRandom.h"
 #include "post/ParameterBlock.h"
 #include "rend/Device.h"

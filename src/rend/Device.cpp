@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "rend/BufferObject.h"
 #include "rend/DeviceError.h"
 #include "rend/Framebuffer.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 
 namespace ember {
 

@@ -210,7 +210,9 @@ void Framebuffer::unbind() {
     checkGLError(__LINE__, function, kSource);
 }
 
-void Framebuffer::setWindowStandIn(Framebuffer* framebuffer) { windowStandIn_ = framebuffer; }
+void Framebuffer::setWindowStandIn(Framebuffer* framebuffer) {
+    windowStandIn_ = framebuffer;
+}
 
 void Framebuffer::bindWindow() {
     const char* const function = "Framebuffer::bindWindow";

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "rend/DeviceError.h"
 #include "rend/StandardMatrices.h"
 

@@ -1,6 +1,6 @@
 #include "rend/Sampler.h"
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "rend/DeviceError.h"
 #include "rend/Program.h"
 #include "rend/Registry.h"

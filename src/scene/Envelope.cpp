@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "core/OutOfMemory.h"
 
 namespace ember {

@@ -1,6 +1,6 @@
 #include "scene/Scene.h"
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "rend/Device.h"
 #include "rend/Program.h"
 #include "scene/Drawable.h"

@@ -1,6 +1,6 @@
 #include "sound/Song.h"
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "sound/audio/AudioOutput.h"
 
 namespace ember {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TestDir.h"
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "support/GLTestContext.h"
 
 using ember::Logger;

@@ -3,7 +3,7 @@
 #include "TestDir.h"
 #include "application/ApplicationAdapter.h"
 #include "application/ApplicationSettings.h"
-#include "application/Logger.h"
+#include "core/Logger.h"
 
 namespace {
 

@@ -19,8 +19,9 @@
 #include <string>
 
 #include "application/ApplicationAdapter.h"
-#include "application/Logger.h"
 #include "application/MessageBox.h"
+#include "core/Logger.h"
+#include "rend/OffscreenSurface.h"
 
 namespace {
 
@@ -87,6 +88,9 @@ public:
         return !failInitiate;
     }
     void onTerminate() override { ember::Logger::instance().writeLine("test: terminate"); }
+    ember::Ref<ember::FrameSurface> createFrameSurface() override {
+        return ember::Ref<ember::FrameSurface>(new ember::OffscreenSurface());
+    }
     void onFrame() override {
         ++frames_;
         if (frames_ == 1) ember::Logger::instance().writeLine("test: frame loop running");

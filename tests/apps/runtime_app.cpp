@@ -51,20 +51,22 @@ public:
         vertices_->bufferData(ember::BufferUsage::StaticDraw, sizeof(quad), quad);
         vertices_->unbind();
         ember::Ref<ember::Shader> vs(new ember::Shader(ember::ShaderStage::Vertex, "bench.vert"));
-        vs->setSource("#version 330 core\nin vec2 POSITION;\nout vec2 uv;\n"
-                      "void main() { uv = POSITION; gl_Position = vec4(POSITION, 0.0, 1.0); }\n");
+        vs->setSource(
+            "#version 330 core\nin vec2 POSITION;\nout vec2 uv;\n"
+            "void main() { uv = POSITION; gl_Position = vec4(POSITION, 0.0, 1.0); }\n");
         ember::Ref<ember::Shader> fs(new ember::Shader(ember::ShaderStage::Fragment, "bench.frag"));
-        fs->setSource("#version 330 core\nin vec2 uv;\nuniform float beat;\nout vec4 color;\n"
-                      "void main() { vec3 c = vec3(0.0); vec2 p = uv * 3.0;\n"
-                      "  for (int i = 0; i < 24; ++i) { p = vec2(sin(p.y * 1.7 + beat), cos(p.x * 1.3 - beat)) + uv;\n"
-                      "    c += 0.04 * vec3(abs(p), 0.5); }\n"
-                      "  color = vec4(c, 1.0); }\n");
+        fs->setSource(
+            "#version 330 core\nin vec2 uv;\nuniform float beat;\nout vec4 color;\n"
+            "void main() { vec3 c = vec3(0.0); vec2 p = uv * 3.0;\n"
+            "  for (int i = 0; i < 24; ++i) { p = vec2(sin(p.y * 1.7 + beat), cos(p.x * 1.3 - beat)) + uv;\n"
+            "    c += 0.04 * vec3(abs(p), 0.5); }\n"
+            "  color = vec4(c, 1.0); }\n");
         program_ = new ember::Program("bench");
         program_->setShader(ember::ShaderStage::Vertex, vs.get());
         program_->setShader(ember::ShaderStage::Fragment, fs.get());
         if (!program_->compile()) return false;
-        vertexArray_ = ember::VertexArrayObjectBuilder::buildVertexArrayObject(program_.get(), vertices_.get(),
-                                                                                nullptr);
+        vertexArray_ =
+            ember::VertexArrayObjectBuilder::buildVertexArrayObject(program_.get(), vertices_.get(), nullptr);
         return true;
     }
     void terminate() override {

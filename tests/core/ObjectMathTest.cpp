@@ -11,7 +11,7 @@ struct Probe : Object {
     ~Probe() override { ++*deaths; }
     int* deaths;
 };
-}
+}  // namespace
 
 TEST(Object, CountedReferencesDestroyAtZero) {
     int deaths = 0;

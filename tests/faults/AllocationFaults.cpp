@@ -49,23 +49,41 @@ void* allocateOrThrow(std::size_t size, std::size_t alignment) {
 
 }  // namespace
 
-int64_t liveAllocations() { return live.load(); }
+int64_t liveAllocations() {
+    return live.load();
+}
 
-AllocationWindow::AllocationWindow() { openWindows.fetch_add(1); }
-AllocationWindow::~AllocationWindow() { openWindows.fetch_sub(1); }
+AllocationWindow::AllocationWindow() {
+    openWindows.fetch_add(1);
+}
+AllocationWindow::~AllocationWindow() {
+    openWindows.fetch_sub(1);
+}
 
-uint64_t windowAllocations() { return windowCount.load(); }
+uint64_t windowAllocations() {
+    return windowCount.load();
+}
 
-void failWindowAllocation(uint64_t n) { failAt.store(n == 0 ? 0 : windowCount.load() + n); }
+void failWindowAllocation(uint64_t n) {
+    failAt.store(n == 0 ? 0 : windowCount.load() + n);
+}
 
 }  // namespace faults
 
 // The replaced global forms. Aligned forms go through posix_memalign so that
 // every pointer is released by free.
-void* operator new(std::size_t size) { return faults::allocateOrThrow(size, 0); }
-void* operator new[](std::size_t size) { return faults::allocateOrThrow(size, 0); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return faults::allocate(size, 0); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return faults::allocate(size, 0); }
+void* operator new(std::size_t size) {
+    return faults::allocateOrThrow(size, 0);
+}
+void* operator new[](std::size_t size) {
+    return faults::allocateOrThrow(size, 0);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return faults::allocate(size, 0);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return faults::allocate(size, 0);
+}
 void* operator new(std::size_t size, std::align_val_t a) {
     return faults::allocateOrThrow(size, static_cast<std::size_t>(a));
 }
@@ -78,15 +96,39 @@ void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) 
 void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
     return faults::allocate(size, static_cast<std::size_t>(a));
 }
-void operator delete(void* p) noexcept { faults::release(p); }
-void operator delete[](void* p) noexcept { faults::release(p); }
-void operator delete(void* p, std::size_t) noexcept { faults::release(p); }
-void operator delete[](void* p, std::size_t) noexcept { faults::release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { faults::release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { faults::release(p); }
-void operator delete(void* p, std::align_val_t) noexcept { faults::release(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { faults::release(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { faults::release(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { faults::release(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { faults::release(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { faults::release(p); }
+void operator delete(void* p) noexcept {
+    faults::release(p);
+}
+void operator delete[](void* p) noexcept {
+    faults::release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    faults::release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    faults::release(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    faults::release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    faults::release(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    faults::release(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    faults::release(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    faults::release(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    faults::release(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    faults::release(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    faults::release(p);
+}

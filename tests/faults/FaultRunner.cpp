@@ -52,16 +52,26 @@ CaseResult reap(pid_t pid, std::chrono::steady_clock::time_point start, int* exi
 
 const char* verdictName(Verdict v) {
     switch (v) {
-        case Verdict::Same: return "same";
-        case Verdict::Accepted: return "accepted";
-        case Verdict::Warned: return "loaded with a warning";
-        case Verdict::Rejected: return "rejected";
-        case Verdict::Unlogged: return "refused without a reason";
-        case Verdict::SilentSuccess: return "silent success";
-        case Verdict::Leak: return "leak";
-        case Verdict::LibraryLeak: return "leak inside a library";
-        case Verdict::Crash: return "crash";
-        case Verdict::Hang: return "hang";
+        case Verdict::Same:
+            return "same";
+        case Verdict::Accepted:
+            return "accepted";
+        case Verdict::Warned:
+            return "loaded with a warning";
+        case Verdict::Rejected:
+            return "rejected";
+        case Verdict::Unlogged:
+            return "refused without a reason";
+        case Verdict::SilentSuccess:
+            return "silent success";
+        case Verdict::Leak:
+            return "leak";
+        case Verdict::LibraryLeak:
+            return "leak inside a library";
+        case Verdict::Crash:
+            return "crash";
+        case Verdict::Hang:
+            return "hang";
     }
     return "?";
 }
@@ -146,40 +156,63 @@ Verdict sanitizerVerdict(const std::string& outputPath) {
 void FigureLine::add(const std::string& caseName, const CaseResult& result) {
     ++cases;
     switch (result.verdict) {
-        case Verdict::Same: ++same; break;
-        case Verdict::Accepted: ++accepted; break;
-        case Verdict::Warned: ++warned; break;
-        case Verdict::Rejected: ++rejected; break;
-        case Verdict::Unlogged: ++unlogged; break;
-        case Verdict::SilentSuccess: ++silent; break;
-        case Verdict::Leak: ++leaks; break;
-        case Verdict::LibraryLeak: ++libraryLeaks; break;
-        case Verdict::Crash: ++crashes; break;
-        case Verdict::Hang: ++hangs; break;
+        case Verdict::Same:
+            ++same;
+            break;
+        case Verdict::Accepted:
+            ++accepted;
+            break;
+        case Verdict::Warned:
+            ++warned;
+            break;
+        case Verdict::Rejected:
+            ++rejected;
+            break;
+        case Verdict::Unlogged:
+            ++unlogged;
+            break;
+        case Verdict::SilentSuccess:
+            ++silent;
+            break;
+        case Verdict::Leak:
+            ++leaks;
+            break;
+        case Verdict::LibraryLeak:
+            ++libraryLeaks;
+            break;
+        case Verdict::Crash:
+            ++crashes;
+            break;
+        case Verdict::Hang:
+            ++hangs;
+            break;
     }
     const bool fault = result.verdict == Verdict::Unlogged || result.verdict == Verdict::SilentSuccess ||
                        result.verdict == Verdict::Leak || result.verdict == Verdict::Crash ||
                        result.verdict == Verdict::Hang;
-    if (fault && faultyCases.size() < 40) faultyCases.push_back(caseName + ": " + verdictName(result.verdict));
+    if (fault && faultyCases.size() < 40)
+        faultyCases.push_back(caseName + ": " + verdictName(result.verdict));
     if (result.peakRssKb > worstRssKb) worstRssKb = result.peakRssKb;
     if (result.ms > worstMs) worstMs = result.ms;
 }
 
 std::string FigureLine::text() const {
     char line[512];
-    std::snprintf(line, sizeof line,
-                  "%s: %d cases (%d rejected, %d loaded unchanged, %d loaded as valid, %d loaded with a warning): "
-                  "%d crashes, %d hangs, %d leaks, %d silent successes, %d refusals without a reason; worst RSS "
-                  "%.1f MiB, worst time %.0f ms",
-                  name.c_str(), cases, rejected, same, accepted, warned, crashes, hangs, leaks, silent, unlogged,
-                  static_cast<double>(worstRssKb) / 1024.0, worstMs);
+    std::snprintf(
+        line, sizeof line,
+        "%s: %d cases (%d rejected, %d loaded unchanged, %d loaded as valid, %d loaded with a warning): "
+        "%d crashes, %d hangs, %d leaks, %d silent successes, %d refusals without a reason; worst RSS "
+        "%.1f MiB, worst time %.0f ms",
+        name.c_str(), cases, rejected, same, accepted, warned, crashes, hangs, leaks, silent, unlogged,
+        static_cast<double>(worstRssKb) / 1024.0, worstMs);
     return line;
 }
 
 void FigureLine::publish() const {
     std::string line = text();
     if (libraryLeaks > 0)
-        line += " (" + std::to_string(libraryLeaks) + " failed allocations lost memory inside " + libraryNote + ")";
+        line += " (" + std::to_string(libraryLeaks) + " failed allocations lost memory inside " +
+                libraryNote + ")";
     std::printf("[fault matrix] %s\n", line.c_str());
     for (const std::string& c : faultyCases) std::printf("    %s\n", c.c_str());
     std::fflush(stdout);

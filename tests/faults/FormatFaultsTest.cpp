@@ -5,7 +5,6 @@
 // damage the format can notice, or refuse without a reason. Each format
 // prints one figure line (and writes it to fault-matrix/ in the build tree).
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,7 +15,7 @@
 #include "AllocationFaults.h"
 #include "FaultRunner.h"
 #include "Formats.h"
-#include "application/Logger.h"
+#include "core/Logger.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -55,10 +54,15 @@ Verdict judge(const Format& format, const Case& c, const LoadResult& result, boo
     if (result.digest == original) return Verdict::Same;
     bool noticeable = true;
     switch (c.damage) {
-        case Damage::Truncation: noticeable = c.prefix < required; break;
-        case Damage::Flip: noticeable = format.checksummed; break;
+        case Damage::Truncation:
+            noticeable = c.prefix < required;
+            break;
+        case Damage::Flip:
+            noticeable = format.checksummed;
+            break;
         // Nothing was damaged: a different result is a wrong one.
-        case Damage::Allocation: return Verdict::SilentSuccess;
+        case Damage::Allocation:
+            return Verdict::SilentSuccess;
     }
     if (logged) return Verdict::Warned;
     return noticeable ? Verdict::SilentSuccess : Verdict::Accepted;
@@ -88,7 +92,8 @@ Verdict runCase(const Format& format, const Case& c, const std::string& original
     return verdict;
 }
 
-std::vector<Case> casesFor(const Format& format, const Bytes& sample, size_t sampleIndex, uint64_t allocations) {
+std::vector<Case> casesFor(const Format& format, const Bytes& sample, size_t sampleIndex,
+                           uint64_t allocations) {
     std::vector<Case> cases;
     const std::string tag = format.name + "#" + std::to_string(sampleIndex);
 
@@ -101,7 +106,8 @@ std::vector<Case> casesFor(const Format& format, const Bytes& sample, size_t sam
     for (size_t p = 0; p < sample.size(); p += stride) lengths.insert(p);
     for (size_t p : lengths) {
         if (p >= sample.size() || p < format.shortestCut) continue;
-        cases.push_back({tag + " cut at " + std::to_string(p), Damage::Truncation, sample.substr(0, p), p, 0});
+        cases.push_back(
+            {tag + " cut at " + std::to_string(p), Damage::Truncation, sample.substr(0, p), p, 0});
     }
 
     std::mt19937 random(static_cast<uint32_t>(0x5eed + sampleIndex * 7919 + format.name.size()));
@@ -114,21 +120,26 @@ std::vector<Case> casesFor(const Format& format, const Bytes& sample, size_t sam
             damaged[at] = static_cast<char>(damaged[at] ^ static_cast<char>(1 + random() % 255));
             where += " " + std::to_string(at);
         }
-        cases.push_back({tag + " flip seed " + std::to_string(i) + " at" + where, Damage::Flip, damaged, 0, 0});
+        cases.push_back(
+            {tag + " flip seed " + std::to_string(i) + " at" + where, Damage::Flip, damaged, 0, 0});
     }
 
     // Every allocation of a clean read fails once; spread over long reads.
-    const uint64_t step = std::max<uint64_t>(1, (allocations + kMostAllocationCases - 1) / kMostAllocationCases);
+    const uint64_t step =
+        std::max<uint64_t>(1, (allocations + kMostAllocationCases - 1) / kMostAllocationCases);
     for (uint64_t k = 1; k <= allocations; k += step)
-        cases.push_back({tag + " allocation " + std::to_string(k) + " of " + std::to_string(allocations) + " fails",
-                         Damage::Allocation, sample, 0, k});
+        cases.push_back(
+            {tag + " allocation " + std::to_string(k) + " of " + std::to_string(allocations) + " fails",
+             Damage::Allocation, sample, 0, k});
     return cases;
 }
 
 }  // namespace
 
 namespace faults {
-void PrintTo(const Format& format, std::ostream* out) { *out << format.name; }
+void PrintTo(const Format& format, std::ostream* out) {
+    *out << format.name;
+}
 }  // namespace faults
 
 namespace {

@@ -10,7 +10,6 @@
 #include <streambuf>
 
 #include "AllocationFaults.h"
-#include "InstanceFile.h"
 #include "LightwaveSceneLoader.h"
 #include "LoaderFixtures.h"
 #include "MemoryFile.h"
@@ -18,16 +17,17 @@
 #include "SceneBuilding.h"
 #include "SceneFiles.h"
 #include "SoundFixtures.h"
+#include "core/OutOfMemory.h"
 #include "loaders/JPEGLoader.h"
 #include "loaders/Mesh.h"
 #include "loaders/PNGLoader.h"
 #include "loaders/RAWMeshLoader.h"
 #include "loaders/ShaderLoader.h"
 #include "loaders/XmlFile.h"
-#include "core/OutOfMemory.h"
 #include "loaders/gzstream.h"
 #include "post/BlitEngine.h"
 #include "scene/Envelope.h"
+#include "shared/InstanceFile.h"
 #include "sound/audio/AudioStream.h"
 
 namespace faults {
@@ -35,9 +35,9 @@ namespace faults {
 namespace {
 
 using ember::Ref;
-using soundtest::readBytes;
 using ember::fuzz::OfflineFlow;
 using ember::fuzz::OfflineIntro;
+using soundtest::readBytes;
 
 const std::string kData = EMBER_RUN_DIR "/data/";
 
@@ -79,8 +79,12 @@ std::vector<size_t> lineStarts(const Bytes& b) {
     return out;
 }
 
-size_t whole(const Bytes& b) { return b.size(); }
-size_t none(const Bytes&) { return 0; }
+size_t whole(const Bytes& b) {
+    return b.size();
+}
+size_t none(const Bytes&) {
+    return 0;
+}
 
 // gzip: the header, the end of the deflate data, the two trailer words.
 std::vector<size_t> gzipBlocks(const Bytes& b) {
@@ -520,56 +524,65 @@ const std::vector<Format>& formats() {
     static const std::vector<Format> table = [] {
         std::vector<Format> t;
         t.push_back(Format{"manifest", [] { return dataFiles({"demo.xml"}); }, loadManifest, lineStarts,
-                     manifestRequired, false});
+                           manifestRequired, false});
         t.back().leakyLibrary = "TinyXML's parser";
-        t.push_back(Format{"png", [] { return dataFiles({"textures/circle.png", "textures/flowtext03.png"}); }, loadPng,
-                     pngBlocks, whole, true});
+        t.push_back(Format{"png",
+                           [] {
+                               return dataFiles({"textures/circle.png", "textures/flowtext03.png"});
+                           },
+                           loadPng, pngBlocks, whole, true});
         t.push_back(Format{"jpeg", jpegSamples, loadJpeg, jpegBlocks, whole, false});
-        t.push_back(Format{"gzstream", [] { return std::vector<Bytes>{gzipBytes(readBytes(kData + "demo.xml"))}; },
-                     loadGzip, gzipBlocks, whole, true});
+        t.push_back(Format{"gzstream",
+                           [] { return std::vector<Bytes>{gzipBytes(readBytes(kData + "demo.xml"))}; },
+                           loadGzip, gzipBlocks, whole, true});
         t.back().shortestCut = 2;
-        t.push_back(Format{"mesh", meshSamples, [](const Bytes& b) { return loadMeshAs(b, ".rmsh"); }, meshBlocks,
-                     whole, false});
+        t.push_back(Format{"mesh", meshSamples, [](const Bytes& b) { return loadMeshAs(b, ".rmsh"); },
+                           meshBlocks, whole, false});
         t.push_back(Format{"mesh_gz",
-                     [] {
-                         std::vector<Bytes> out;
-                         for (const Bytes& m : meshSamples()) out.push_back(gzipBytes(m));
-                         return out;
-                     },
-                     [](const Bytes& b) { return loadMeshAs(b, ".rmzh"); }, gzipBlocks, whole, true});
-        t.push_back(Format{"lightwave", [] { return std::vector<Bytes>{lwtest::sampleScene()}; }, loadScene, lineStarts,
-                     none, false});
+                           [] {
+                               std::vector<Bytes> out;
+                               for (const Bytes& m : meshSamples()) out.push_back(gzipBytes(m));
+                               return out;
+                           },
+                           [](const Bytes& b) { return loadMeshAs(b, ".rmzh"); }, gzipBlocks, whole, true});
+        t.push_back(Format{"lightwave", [] { return std::vector<Bytes>{lwtest::sampleScene()}; }, loadScene,
+                           lineStarts, none, false});
         t.push_back(Format{"envelope", [] { return std::vector<Bytes>{envelopeSample()}; }, loadEnvelope,
-                     [](const Bytes& b) {
-                         return readOffsets(b, [](std::istream& in) {
-                             Ref<ember::Envelope> e(new ember::Envelope);
-                             e->read(in);
-                         });
-                     },
-                     whole, false});
+                           [](const Bytes& b) {
+                               return readOffsets(b, [](std::istream& in) {
+                                   Ref<ember::Envelope> e(new ember::Envelope);
+                                   e->read(in);
+                               });
+                           },
+                           whole, false});
         t.push_back(Format{"blit",
-                     [] {
-                         const Bytes intro = readBytes(kData + "intro.dat");
-                         if (intro.size() < ember::BlitEngine::BlockSize) return std::vector<Bytes>{};
-                         return std::vector<Bytes>{intro.substr(0, ember::BlitEngine::BlockSize)};
-                     },
-                     loadBlit,
-                     [](const Bytes& b) {
-                         return readOffsets(b, [](std::istream& in) { offlineComposite()->read(in); });
-                     },
-                     whole, false});
-        t.push_back(Format{"shader_include",
-                     [] { return dataFiles({"shaders/deferred/ambientlight.frag", "shaders/post/ssao.frag"}); },
-                     loadShader, lineStarts, none, false});
+                           [] {
+                               const Bytes intro = readBytes(kData + "intro.dat");
+                               if (intro.size() < ember::BlitEngine::BlockSize) return std::vector<Bytes>{};
+                               return std::vector<Bytes>{intro.substr(0, ember::BlitEngine::BlockSize)};
+                           },
+                           loadBlit,
+                           [](const Bytes& b) {
+                               return readOffsets(b, [](std::istream& in) { offlineComposite()->read(in); });
+                           },
+                           whole, false});
+        t.push_back(
+            Format{"shader_include",
+                   [] {
+                       return dataFiles({"shaders/deferred/ambientlight.frag", "shaders/post/ssao.frag"});
+                   },
+                   loadShader, lineStarts, none, false});
         t.push_back(Format{"song", songSamples, loadSong, oggPages, whole, false});
         t.push_back(Format{"intro_params", [] { return dataFiles({"intro.dat"}); }, loadPart<OfflineIntro>,
-                     partBlocks<OfflineIntro>, [](const Bytes& b) { return parametersRequired(b, 6); }, false});
+                           partBlocks<OfflineIntro>, [](const Bytes& b) { return parametersRequired(b, 6); },
+                           false});
         t.push_back(Format{"flow_params", [] { return dataFiles({"flow.dat"}); }, loadPart<OfflineFlow>,
-                     partBlocks<OfflineFlow>, [](const Bytes& b) { return parametersRequired(b, 1); }, false});
-        t.push_back(Format{"instances", [] { return std::vector<Bytes>{instanceSample(false)}; }, loadInstances<false>,
-                     instanceBlocks<false>, whole, false});
+                           partBlocks<OfflineFlow>, [](const Bytes& b) { return parametersRequired(b, 1); },
+                           false});
+        t.push_back(Format{"instances", [] { return std::vector<Bytes>{instanceSample(false)}; },
+                           loadInstances<false>, instanceBlocks<false>, whole, false});
         t.push_back(Format{"instances_anim", [] { return std::vector<Bytes>{instanceSample(true)}; },
-                     loadInstances<true>, instanceBlocks<true>, whole, false});
+                           loadInstances<true>, instanceBlocks<true>, whole, false});
         return t;
     }();
     return table;

@@ -22,10 +22,15 @@ struct LoadResult {
 
 struct Format {
     Format(std::string name, std::function<std::vector<Bytes>()> samples,
-           std::function<LoadResult(const Bytes&)> load, std::function<std::vector<size_t>(const Bytes&)> boundaries,
+           std::function<LoadResult(const Bytes&)> load,
+           std::function<std::vector<size_t>(const Bytes&)> boundaries,
            std::function<size_t(const Bytes&)> required, bool checksummed)
-        : name(std::move(name)), samples(std::move(samples)), load(std::move(load)),
-          boundaries(std::move(boundaries)), required(std::move(required)), checksummed(checksummed) {}
+        : name(std::move(name)),
+          samples(std::move(samples)),
+          load(std::move(load)),
+          boundaries(std::move(boundaries)),
+          required(std::move(required)),
+          checksummed(checksummed) {}
 
     std::string name;
     // The undamaged inputs (generated content where the build has it).

@@ -5,7 +5,6 @@
 // runtime without an audio output. Every case is a process of its own; none
 // may crash, hang, leak, or load as if nothing were wrong.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <tinyxml.h>
 
@@ -71,7 +70,8 @@ const std::vector<std::string>& dataFiles() {
 // A run directory whose data/ links to the generated content, except for
 // changed (relative to data/): left out when replacement is null, written
 // with its text otherwise.
-fs::path makeRunDirectory(const std::string& name, const std::string& changed, const std::string* replacement) {
+fs::path makeRunDirectory(const std::string& name, const std::string& changed,
+                          const std::string* replacement) {
     const fs::path dir = fs::current_path() / name;
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -95,10 +95,12 @@ struct Outcome {
     std::string output;  // standard output and error
 };
 
-Outcome run(const std::vector<std::string>& argv, const fs::path& dir, const std::vector<std::string>& env = {}) {
+Outcome run(const std::vector<std::string>& argv, const fs::path& dir,
+            const std::vector<std::string>& env = {}) {
     Outcome o;
     const std::string outputPath = (dir / "output.txt").string();
-    o.result = faults::runProcess(argv, dir.string(), env, outputPath, faults::hangSeconds() * 3, &o.exitCode);
+    o.result =
+        faults::runProcess(argv, dir.string(), env, outputPath, faults::hangSeconds() * 3, &o.exitCode);
     o.log = soundtest::readBytes((dir / "log.txt").string());
     o.output = soundtest::readBytes(outputPath);
     return o;
@@ -194,8 +196,8 @@ TEST(ProcessFaults, EachProgramFailingToCompileAndToLink) {
         ASSERT_FALSE(program.stages.empty()) << program.name;
         const std::string& last = program.stages.back();
         const Outcome compile = captureOnce(makeRunDirectory("compile", last, &broken));
-        line.add(program.name + " (" + last + " does not compile)", {judgeRefusal(compile, program.name),
-                                                                     compile.result.peakRssKb, compile.result.ms});
+        line.add(program.name + " (" + last + " does not compile)",
+                 {judgeRefusal(compile, program.name), compile.result.peakRssKb, compile.result.ms});
         const std::string& vertex = program.stages.front();
         const Outcome link = captureOnce(makeRunDirectory("link", vertex, &noMain));
         line.add(program.name + " (" + vertex + " does not link)",
@@ -209,9 +211,10 @@ TEST(ProcessFaults, TheContextRefused) {
     faults::FigureLine line("GL context refused");
     const fs::path dir = makeRunDirectory("context", "", nullptr);
     // Drivers offering less than the demo asks for, and no video at all.
-    const std::vector<std::vector<std::string>> environments = {
-        {"MESA_GL_VERSION_OVERRIDE=3.0"}, {"MESA_GL_VERSION_OVERRIDE=3.3"}, {"MESA_GL_VERSION_OVERRIDE=4.1"},
-        {"SDL_VIDEODRIVER=nonexistent"}};
+    const std::vector<std::vector<std::string>> environments = {{"MESA_GL_VERSION_OVERRIDE=3.0"},
+                                                                {"MESA_GL_VERSION_OVERRIDE=3.3"},
+                                                                {"MESA_GL_VERSION_OVERRIDE=4.1"},
+                                                                {"SDL_VIDEODRIVER=nonexistent"}};
     for (const auto& env : environments) {
         const Outcome o = captureOnce(dir, env);
         line.add(env.front(), {judgeRefusal(o, "createWindow failed"), o.result.peakRssKb, o.result.ms});

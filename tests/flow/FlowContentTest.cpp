@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "FlowModel.h"
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "loaders/ImageLoader.h"
 #include "loaders/PNGLoader.h"
+#include "parts/FlowModel.h"
 
 namespace {
 

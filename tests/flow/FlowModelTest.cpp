@@ -6,10 +6,10 @@
 #include <sstream>
 #include <vector>
 
-#include "FlowModel.h"
-#include "GradientNoise2D.h"
-#include "Random.h"
+#include "generators/GradientNoise2D.h"
+#include "generators/Random.h"
 #include "loaders/ImageLoader.h"
+#include "parts/FlowModel.h"
 
 namespace {
 

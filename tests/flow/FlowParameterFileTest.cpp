@@ -4,12 +4,12 @@
 #include <sstream>
 #include <string>
 
-#include "Flow.h"
-#include "FlowModel.h"
-#include "PartParameters.h"
-#include "application/Logger.h"
+#include "core/Logger.h"
+#include "parts/Flow.h"
+#include "parts/FlowModel.h"
 #include "post/BlitEngine.h"
 #include "scene/Envelope.h"
+#include "shared/PartParameters.h"
 
 namespace {
 

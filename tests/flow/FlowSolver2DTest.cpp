@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "FlowModel.h"
-#include "FlowSolver2D.h"
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "loaders/ImageLoader.h"
 #include "loaders/ShaderLoader.h"
+#include "parts/FlowModel.h"
+#include "parts/FlowSolver2D.h"
 #include "rend/Device.h"
 #include "rend/Program.h"
 #include "rend/Shader.h"

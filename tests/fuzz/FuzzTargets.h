@@ -21,8 +21,8 @@
     X(instances)              \
     X(instances_anim)
 
-#define EMBER_FUZZ_DECLARE(name) \
-    namespace ember::fuzz::name { \
+#define EMBER_FUZZ_DECLARE(name)                   \
+    namespace ember::fuzz::name {                  \
     int fuzzOne(const uint8_t* data, size_t size); \
     }
 EMBER_FUZZ_TARGETS(EMBER_FUZZ_DECLARE)

@@ -1,8 +1,9 @@
 #include "MemoryFile.h"
 
 #include <sys/mman.h>
-#include <cstdlib>
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace ember::fuzz {
 

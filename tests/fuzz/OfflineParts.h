@@ -3,8 +3,8 @@
 // file is read, without GL: an initiated composite whose effects have no GL
 // objects (the reading is the same as on a working composite) and three
 // cameras for the camera envelope; the Flow part also has its shapes set up.
-#include "Flow.h"
-#include "Intro.h"
+#include "parts/Flow.h"
+#include "parts/Intro.h"
 #include "post/BlitEngine.h"
 #include "scene/Camera.h"
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "GradientNoise2D.h"
-#include "GradientNoise3D.h"
-#include "SimpleCurl3D.h"
+#include "generators/GradientNoise2D.h"
+#include "generators/GradientNoise3D.h"
+#include "generators/SimpleCurl3D.h"
 
 using namespace qm;
 using ember::Vec3;

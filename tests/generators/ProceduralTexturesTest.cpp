@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "ProceduralTextures.h"
-#include "SimpleCurl3D.h"
+#include "generators/ProceduralTextures.h"
+#include "generators/SimpleCurl3D.h"
 
 using namespace qm;
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "Hash32.h"
-#include "Random.h"
+#include "generators/Hash32.h"
+#include "generators/Random.h"
 
 using namespace qm;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "ConeSliceGenerator.h"
+#include "generators/ConeSliceGenerator.h"
 
 using namespace qm;
 

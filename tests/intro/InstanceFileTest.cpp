@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "InstanceFile.h"
 #include "IntroTestSupport.h"
-#include "application/Logger.h"
+#include "core/Logger.h"
+#include "shared/InstanceFile.h"
 
 namespace {
 

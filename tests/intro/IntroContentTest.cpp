@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "InstanceFile.h"
-#include "Intro.h"
 #include "loaders/RAWMeshLoader.h"
 #include "loaders/gzstream.h"
+#include "parts/Intro.h"
 #include "post/BlitEngine.h"
 #include "scene/Envelope.h"
+#include "shared/InstanceFile.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 #include <sstream>
 #include <string>
 
-#include "InstanceFile.h"
-#include "Intro.h"
 #include "IntroTestSupport.h"
-#include "StutterClock.h"
-#include "application/Logger.h"
+#include "core/Logger.h"
+#include "parts/Intro.h"
+#include "parts/StutterClock.h"
 #include "post/BlitEngine.h"
 #include "rend/Registry.h"
 #include "scene/Camera.h"
 #include "scene/Envelope.h"
 #include "scene/Scene.h"
+#include "shared/InstanceFile.h"
 #include "support/GLTestContext.h"
 
 namespace {

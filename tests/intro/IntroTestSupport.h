@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "core/Object.h"
 #include "scene/Envelope.h"
 

@@ -9,12 +9,12 @@
 
 #include "IntroTestSupport.h"
 #include "Part.h"
-#include "PartParameters.h"
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "post/BlitEngine.h"
 #include "post/GlowEngine.h"
 #include "post/SSAOEngine.h"
 #include "scene/Envelope.h"
+#include "shared/PartParameters.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "InstanceFile.h"
-#include "StutterClock.h"
+#include "parts/StutterClock.h"
+#include "shared/InstanceFile.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 
 namespace lwtest {
 
@@ -64,7 +64,8 @@ inline std::string sampleScene() {
     scene += "AddCamera 30000000\nCameraName Camera\nCameraMotion\n";
     scene += motion({{{0, 0}, {10, 3}}, {{2, 0}}, {{-5, 0}}, {{0, 0}, {1.5f, 3}}});
     scene += "\nAddNullObject 10000000 Root\nObjectMotion\n";
-    scene += motion({{{1, 0}}, {{2, 0}}, {{3, 0}}, {{0, 0}}, {{0, 0}}, {{0, 0}}, {{1, 0}}, {{1, 0}}, {{1, 0}}});
+    scene +=
+        motion({{{1, 0}}, {{2, 0}}, {{3, 0}}, {{0, 0}}, {{0, 0}}, {{0, 0}}, {{1, 0}}, {{1, 0}}, {{1, 0}}});
     scene += "PivotPosition 0 0.5 0\n";
     scene += "\nLoadObjectLayer 1 10000001 Objects/house.lwo\nObjectMotion\n" + motion({{{0, 0}}});
     scene += "ParentItem 10000000\n";

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 
 namespace loadertest {
 

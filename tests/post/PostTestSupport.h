@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "loaders/ShaderLoader.h"
 #include "post/BlitEngine.h"
 #include "rend/Device.h"

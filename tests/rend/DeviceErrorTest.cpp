@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "rend/DeviceError.h"
 #include "support/GLTestContext.h"
 

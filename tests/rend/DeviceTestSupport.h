@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "rend/Device.h"
 #include "rend/DeviceError.h"
 #include "support/GLTestContext.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "rend/Device.h"
 #include "rend/Framebuffer.h"
 #include "rend/OffscreenSurface.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "rend/DeviceError.h"
 #include "rend/Program.h"
 #include "rend/Shader.h"

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "rend/Framebuffer.h"
 #include "rend/Program.h"
 #include "rend/Registry.h"

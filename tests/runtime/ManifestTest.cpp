@@ -25,8 +25,8 @@ struct Manifest {
     std::string textures = "<textures/>";
     std::string models = "<models/>";
     std::string text() const {
-        return "<?xml version=\"1.0\"?>\n<demo>\n" + song + "\n" + framebuffers + "\n" + shaders + "\n" + textures +
-               "\n" + models + "\n</demo>\n";
+        return "<?xml version=\"1.0\"?>\n<demo>\n" + song + "\n" + framebuffers + "\n" + shaders + "\n" +
+               textures + "\n" + models + "\n</demo>\n";
     }
 };
 
@@ -63,11 +63,15 @@ TEST_F(ManifestTest, EveryFailureEndsTheLoadWithItsOwnLine) {
         {"no demo", &Manifest::song, "", ""},  // replaced below by a file without a demo element
         {"no song", &Manifest::song, "", "Unable to find song element"},
         {"song without file", &Manifest::song, R"(<song bpm="140"/>)", "Song without file attribute"},
-        {"bpm zero", &Manifest::song, R"(<song file="music/song.wav" bpm="0"/>)", "Song without bpm attribute"},
-        {"bpm text", &Manifest::song, R"(<song file="music/song.wav" bpm="fast"/>)", "Song without bpm attribute"},
-        {"song missing", &Manifest::song, R"(<song file="music/none.ogg" bpm="140"/>)", "Unable to load song"},
+        {"bpm zero", &Manifest::song, R"(<song file="music/song.wav" bpm="0"/>)",
+         "Song without bpm attribute"},
+        {"bpm text", &Manifest::song, R"(<song file="music/song.wav" bpm="fast"/>)",
+         "Song without bpm attribute"},
+        {"song missing", &Manifest::song, R"(<song file="music/none.ogg" bpm="140"/>)",
+         "Unable to load song"},
         {"no framebuffers", &Manifest::framebuffers, "", "Unable to find framebuffers element"},
-        {"texture attrs", &Manifest::framebuffers, fb + R"(<texture name="t" width="4" height="4"/></framebuffers>)",
+        {"texture attrs", &Manifest::framebuffers,
+         fb + R"(<texture name="t" width="4" height="4"/></framebuffers>)",
          "Missing attributes in texture t"},
         {"texture format", &Manifest::framebuffers,
          fb + R"(<texture name="t" width="4" height="4" format="rgba_9999"/></framebuffers>)",
@@ -76,35 +80,40 @@ TEST_F(ManifestTest, EveryFailureEndsTheLoadWithItsOwnLine) {
          fb + R"(<texture name="t" width="screen/0" height="4" format="red_8"/></framebuffers>)",
          "Invalid attributes in texture t"},
         {"texture filtering", &Manifest::framebuffers,
-         fb + R"(<texture name="t" width="4" height="4" format="red_8"><sampler><filtering/></sampler></texture></framebuffers>)",
+         fb +
+             R"(<texture name="t" width="4" height="4" format="red_8"><sampler><filtering/></sampler></texture></framebuffers>)",
          "Unable to find filtering attributes for texture t"},
         {"texture wrap", &Manifest::framebuffers,
-         fb + R"(<texture name="t" width="4" height="4" format="red_8"><sampler><wrap/></sampler></texture></framebuffers>)",
+         fb +
+             R"(<texture name="t" width="4" height="4" format="red_8"><sampler><wrap/></sampler></texture></framebuffers>)",
          "Unable to find wrap attributes for texture t"},
         {"cubemap format", &Manifest::framebuffers,
          fb + R"(<cubemap name="c" width="4" height="4" format="none"/></framebuffers>)",
          "Invalid attributes in texture c"},
-        {"renderbuffer attrs", &Manifest::framebuffers, fb + R"(<renderbuffer name="r" width="4"/></framebuffers>)",
-         "Missing attributes in renderbuffer r"},
+        {"renderbuffer attrs", &Manifest::framebuffers,
+         fb + R"(<renderbuffer name="r" width="4"/></framebuffers>)", "Missing attributes in renderbuffer r"},
         {"renderbuffer format", &Manifest::framebuffers,
          fb + R"(<renderbuffer name="r" width="4" height="4" format="depth_99"/></framebuffers>)",
          "Invalid attributes in renderbuffer r"},
         {"fbo name", &Manifest::framebuffers, fb + "<fbo/></framebuffers>", "FBO without name"},
         {"fbo type", &Manifest::framebuffers,
-         fb + R"(<texture name="t" width="4" height="4" format="rgba_8888"/><fbo name="f"><attachment buffer="t" type="color9"/></fbo></framebuffers>)",
+         fb +
+             R"(<texture name="t" width="4" height="4" format="rgba_8888"/><fbo name="f"><attachment buffer="t" type="color9"/></fbo></framebuffers>)",
          "FBO f unknown attachment type color9"},
         {"fbo buffer", &Manifest::framebuffers,
          fb + R"(<fbo name="f"><attachment buffer="nothing" type="color0"/></fbo></framebuffers>)",
          "Unable to find attachment nothing FBO f"},
         {"fbo incomplete", &Manifest::framebuffers,
-         fb + R"(<texture name="d" width="4" height="4" format="depth_24"/><fbo name="f"><attachment buffer="d" type="color0"/></fbo></framebuffers>)",
+         fb +
+             R"(<texture name="d" width="4" height="4" format="depth_24"/><fbo name="f"><attachment buffer="d" type="color0"/></fbo></framebuffers>)",
          "Unable to create FBO f"},
         {"no shaders", &Manifest::shaders, "", "Unable to find shaders element"},
         {"program name", &Manifest::shaders, "<shaders><program/></shaders>", "Program without name"},
         {"varying name", &Manifest::shaders,
          R"(<shaders><program name="capture"><feedback><varying/></feedback></program></shaders>)",
          "Feedback varying without name: capture"},
-        {"sampler name", &Manifest::shaders, R"(<shaders><program name="plain"><sampler/></program></shaders>)",
+        {"sampler name", &Manifest::shaders,
+         R"(<shaders><program name="plain"><sampler/></program></shaders>)",
          "Program sampler without name: plain"},
         {"sampler twice", &Manifest::shaders,
          R"(<shaders><program name="plain"><sampler name="image"/><sampler name="image"/></program></shaders>)",
@@ -132,7 +141,8 @@ TEST_F(ManifestTest, EveryFailureEndsTheLoadWithItsOwnLine) {
         {"cube face missing", &Manifest::textures, R"(<textures><cubemap name="sky" file="sky"/></textures>)",
          "Unable to load image/cubemap sky\n"},
         {"no models", &Manifest::models, "", "Unable to find models element"},
-        {"mesh attrs", &Manifest::models, R"(<models><mesh name="m"/></models>)", "Unable to find mesh attributes"},
+        {"mesh attrs", &Manifest::models, R"(<models><mesh name="m"/></models>)",
+         "Unable to find mesh attributes"},
         {"mesh missing", &Manifest::models, R"(<models><mesh name="m" file="none.rmsh"/></models>)",
          "Unable to load mesh none.rmsh"},
     };

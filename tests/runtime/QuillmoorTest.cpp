@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "ProceduralTextures.h"
 #include "Quillmoor.h"
 #include "RuntimeFixtures.h"
+#include "generators/ProceduralTextures.h"
 #include "rend/Registry.h"
 #include "rend/Texture1D.h"
 #include "rend/Texture2D.h"
@@ -121,7 +121,8 @@ TEST_F(QuillmoorTextures, VectorTexturesHoldTheGeneratedData) {
     }
     // The generator is seeded: the first normal is a fixed unit vector.
     std::vector<float> normals = qm::ProceduralTextures::randomNormals();
-    EXPECT_NEAR(std::sqrt(normals[0] * normals[0] + normals[1] * normals[1] + normals[2] * normals[2]), 1.0f, 1e-6f);
+    EXPECT_NEAR(std::sqrt(normals[0] * normals[0] + normals[1] * normals[1] + normals[2] * normals[2]), 1.0f,
+                1e-6f);
     EXPECT_EQ(normals, qm::ProceduralTextures::randomNormals());
 }
 

@@ -11,7 +11,7 @@
 
 #include "DemoApplication.h"
 #include "Timeline.h"
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "rend/Device.h"
 #include "sound/SoundDevice.h"
 #include "sound/SoundFixtures.h"
@@ -44,8 +44,8 @@ inline bool writePng(const std::string& path, int width, int height, const unsig
         return false;
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) png_write_row(png, row.data());
     png_write_end(png, nullptr);
@@ -58,13 +58,15 @@ inline bool writePng(const std::string& path, int width, int height, const unsig
 inline void writeCommonContent() {
     std::filesystem::create_directories("data/music");
     soundtest::writeMarkedWav("data/music/song.wav", 44100);
-    writeText("data/shaders/plain.vert",
-              "#version 330 core\nin vec2 POSITION;\nvoid main() { gl_Position = vec4(POSITION, 0.0, 1.0); }\n");
+    writeText(
+        "data/shaders/plain.vert",
+        "#version 330 core\nin vec2 POSITION;\nvoid main() { gl_Position = vec4(POSITION, 0.0, 1.0); }\n");
     writeText("data/shaders/plain.frag",
               "#version 330 core\nuniform sampler2D image;\nout vec4 color;\n"
               "void main() { color = texture(image, vec2(0.5)); }\n");
-    writeText("data/shaders/capture.vert",
-              "#version 330 core\nin vec2 POSITION;\nout float value;\nvoid main() { value = POSITION.x; }\n");
+    writeText(
+        "data/shaders/capture.vert",
+        "#version 330 core\nin vec2 POSITION;\nout float value;\nvoid main() { value = POSITION.x; }\n");
     static const unsigned char orange[4] = {255, 128, 0, 255};
     writePng("data/textures/tile.png", 8, 8, orange);
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Timeline.h"
-#include "application/Logger.h"
+#include "core/Logger.h"
 
 using namespace ember;
 
@@ -63,10 +63,10 @@ TEST_F(TimelineTest, ActivePartsFollowClosedOpenIntervals) {
         {0.0f, true, {"update A 0", "render A"}},
         {95.9f, true, {"update A 95.9", "render A"}},
         {96.0f, true, {"update B 96", "render B"}},
-        {-0.01f, true, {}},           // before the song is heard: nothing drawn, demo goes on
-        {250.0f, false, {}},          // a gap ends the demo like the end does
-        {400.0f, false, {}},          // the end beat belongs to nobody
-        {std::nanf(""), false, {}},   // not a number matches no interval
+        {-0.01f, true, {}},          // before the song is heard: nothing drawn, demo goes on
+        {250.0f, false, {}},         // a gap ends the demo like the end does
+        {400.0f, false, {}},         // the end beat belongs to nobody
+        {std::nanf(""), false, {}},  // not a number matches no interval
     };
     for (const Case& c : cases) {
         journal.clear();

@@ -1,7 +1,7 @@
 #include <vector>
 
 #include "SceneTestSupport.h"
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "scene/AmbientLight.h"
 #include "scene/Camera.h"
 #include "scene/DirectionalLight.h"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "SoundFixtures.h"
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "sound/Song.h"
 #include "sound/SoundDevice.h"
 #include "sound/audio/AudioOutput.h"

@@ -11,7 +11,7 @@ SDL_GLContext gContext = nullptr;
 std::string gError;
 bool gTried = false;
 int gMajor = 0, gMinor = 0;
-}
+}  // namespace
 
 bool GLTestContext::acquire(int major, int minor) {
     if (!gTried) {
@@ -55,7 +55,11 @@ bool GLTestContext::acquire(int major, int minor) {
     return true;
 }
 
-const std::string& GLTestContext::error() { return gError; }
-SDL_Window* GLTestContext::window() { return gWindow; }
+const std::string& GLTestContext::error() {
+    return gError;
+}
+SDL_Window* GLTestContext::window() {
+    return gWindow;
+}
 
-} // namespace embertest
+}  // namespace embertest

@@ -17,7 +17,7 @@ public:
     static SDL_Window* window();
 };
 
-} // namespace embertest
+}  // namespace embertest
 
 // Skips the current test when no GL context can be had.
 #define EMBER_REQUIRE_GL()                                                            \

@@ -41,7 +41,7 @@ double rms(const std::vector<float>& x, size_t from, size_t to) {
     return std::sqrt(s / double(to - from));
 }
 
-} // namespace
+}  // namespace
 
 TEST(Loudness, MatchesReferenceSineLevels) {
     // BS.1770: a 0 dBFS 1 kHz sine in one channel reads -3.01 LUFS.
@@ -180,8 +180,8 @@ TEST(Arrangement, GroovesKeepTheKickOnEveryBeat) {
         if (n.voice == Voice::Kick) kicks.insert(n.beat);
     struct Span {
         double from, to;
-    } grooves[] = {{64, 96}, {kFlowBeat, kPinHeadBeat}, {kPinHeadBeat, kHouseBeat}, {kHouseBeat, 352},
-                   {kTunnelBeat, kBreakdownBeat}, {kLastStatementBeat, kFadeEndBeat}};
+    } grooves[] = {{64, 96},          {kFlowBeat, kPinHeadBeat},     {kPinHeadBeat, kHouseBeat},
+                   {kHouseBeat, 352}, {kTunnelBeat, kBreakdownBeat}, {kLastStatementBeat, kFadeEndBeat}};
     for (const Span& s : grooves)
         for (double b = s.from; b < s.to; b += 1.0) EXPECT_TRUE(kicks.count(b)) << "no kick on beat " << b;
     // The breakdown has none.

@@ -14,8 +14,8 @@
 
 #include "Canvas.h"
 #include "Generator.h"
-#include "InstanceFile.h"
 #include "TextRenderer.h"
+#include "shared/InstanceFile.h"
 
 namespace qmgen {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "Canvas.h"
 #include "Generator.h"
-#include "InstanceFile.h"
+#include "shared/InstanceFile.h"
 
 namespace qmgen {
 namespace {

@@ -4,12 +4,12 @@
 #include <fstream>
 #include <string>
 
-#include "FlowModel.h"
 #include "Generator.h"
-#include "PartParameters.h"
+#include "parts/FlowModel.h"
 #include "post/BlitEngine.h"
 #include "post/GlowEngine.h"
 #include "scene/Envelope.h"
+#include "shared/PartParameters.h"
 
 namespace qmgen {
 namespace {

@@ -11,7 +11,7 @@ using GeneratorFn = bool (*)(const std::string& dataDir);
 // Registers a generator under a unique name; called from static initialisers.
 bool registerGenerator(const char* name, GeneratorFn fn);
 
-} // namespace qmgen
+}  // namespace qmgen
 
 // Registers `fn` as generator `name` from one source file of the tool.
 #define QM_CONTENT_GENERATOR(name, fn) \

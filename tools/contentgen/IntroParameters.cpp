@@ -12,11 +12,11 @@
 #include <utility>
 
 #include "Generator.h"
-#include "PartParameters.h"
 #include "post/BlitEngine.h"
 #include "post/GlowEngine.h"
 #include "post/SSAOEngine.h"
 #include "scene/Envelope.h"
+#include "shared/PartParameters.h"
 
 namespace qmgen {
 namespace {

@@ -85,9 +85,10 @@ void intro(Composer& c) {
         for (int h = 0; h < 6; ++h) {
             const double b = p + hits[h];
             if (!full) c.add(Voice::Kick, b, 0.5, 33.0f, 1.0f, 0.35f);
-            c.add(Voice::Metal, b, 0.5, clangPitch[h] + (phrase % 2 ? 12.0f : 0.0f), full ? 0.55f : 0.8f, 0.45f,
-                  h % 2 ? 0.45f : -0.45f);
-            if (p >= 32.0) c.add(Voice::Anvil, b, 0.2, 62.0f, full ? 0.3f : 0.45f, 0.3f, h % 2 ? -0.2f : 0.2f);
+            c.add(Voice::Metal, b, 0.5, clangPitch[h] + (phrase % 2 ? 12.0f : 0.0f), full ? 0.55f : 0.8f,
+                  0.45f, h % 2 ? 0.45f : -0.45f);
+            if (p >= 32.0)
+                c.add(Voice::Anvil, b, 0.2, 62.0f, full ? 0.3f : 0.45f, 0.3f, h % 2 ? -0.2f : 0.2f);
             if (p >= 32.0 && !full) c.add(Voice::Bass, b, 0.45, 38.0f, 0.85f, 0.45f);
         }
         if (phrase < 4) {
@@ -129,7 +130,8 @@ void intro(Composer& c) {
             for (int bar = 0; bar < 4; ++bar) c.chordPad(p + 4.0 * bar, 4.0, groove[bar], 0.45f, 0.35f);
             if (phrase == 5) {
                 static const int pat[8] = {0, 1, 2, 3, 4, 3, 2, 1};
-                for (int bar = 0; bar < 4; ++bar) c.arpeggio(p + 4.0 * bar, 4.0, groove[bar], pat, 8, 0.6f, 0.5f, 0);
+                for (int bar = 0; bar < 4; ++bar)
+                    c.arpeggio(p + 4.0 * bar, 4.0, groove[bar], pat, 8, 0.6f, 0.5f, 0);
             }
         }
     }
@@ -152,11 +154,15 @@ void flow(Composer& c) {
         {43, {50, 53, 57, 58}}, {46, {53, 57, 58, 62}},  // Gm9, Bbmaj7
         {48, {53, 55, 58, 60}}, {48, {52, 55, 60, 64}},  // C7sus4, C
     };
-    static const int patterns[4][8] = {
-        {0, 1, 2, 3, 4, 3, 2, 1}, {0, 2, 4, 2, 1, 3, 5, 3}, {4, 3, 2, 1, 0, 1, 2, 3}, {0, 4, 1, 5, 2, 6, 3, 7}};
+    static const int patterns[4][8] = {{0, 1, 2, 3, 4, 3, 2, 1},
+                                       {0, 2, 4, 2, 1, 3, 5, 3},
+                                       {4, 3, 2, 1, 0, 1, 2, 3},
+                                       {0, 4, 1, 5, 2, 6, 3, 7}};
     // A bell line over the second half, one figure per phrase (scale degrees in F).
-    static const int bellLine[4][6] = {
-        {72, 69, 65, 67, 69, 72}, {74, 72, 70, 69, 65, 67}, {72, 74, 77, 76, 72, 69}, {70, 69, 67, 65, 67, 72}};
+    static const int bellLine[4][6] = {{72, 69, 65, 67, 69, 72},
+                                       {74, 72, 70, 69, 65, 67},
+                                       {72, 74, 77, 76, 72, 69},
+                                       {70, 69, 67, 65, 67, 72}};
     for (int phrase = 0; phrase < 8; ++phrase) {
         const double p = kFlowBeat + 16.0 * phrase;
         const Chord& a = seq[2 * phrase];
@@ -297,11 +303,13 @@ void tunnel(Composer& c) {
                 c.add(Voice::Kick, t, 0.5, 33.0f, 1.0f, 0.5f);
                 if (beat % 2 == 1 && withLead) c.add(Voice::Clap, t, 0.2, 60.0f, 0.8f);
                 if (beat % 2 == 1 && withLead) c.add(Voice::Snare, t, 0.2, 50.0f, 0.5f, 0.7f);
-                for (int s = 1; s < 4; ++s) c.add(Voice::ClosedHat, t + 0.25 * s, 0.1, 60.0f, s == 2 ? 0.45f : 0.3f, 0.5f, 0.2f);
+                for (int s = 1; s < 4; ++s)
+                    c.add(Voice::ClosedHat, t + 0.25 * s, 0.1, 60.0f, s == 2 ? 0.45f : 0.3f, 0.5f, 0.2f);
                 if (withLead) c.add(Voice::OpenHat, t + 0.5, 0.2, 60.0f, 0.35f, 0.6f, -0.25f);
                 // Rolling sixteenth bass.
                 for (int s = 1; s < 4; ++s)
-                    c.add(Voice::Bass, t + 0.25 * s, 0.2, float(ch.root + (s == 2 ? 12 : 0)), 0.8f, 0.5f + 0.2f * intensity);
+                    c.add(Voice::Bass, t + 0.25 * s, 0.2, float(ch.root + (s == 2 ? 12 : 0)), 0.8f,
+                          0.5f + 0.2f * intensity);
             }
             if (bar % 4 == 0) {
                 c.add(Voice::Crash, b0, 1.0, 60.0f, 0.6f, 0.8f);
@@ -314,7 +322,8 @@ void tunnel(Composer& c) {
                 const MelodyNote* m = second ? motifB : motifA;
                 for (int i = 0; i < 15; ++i)
                     if (p + m[i].at < to - 1e-9)
-                        c.add(Voice::Lead, p + m[i].at, m[i].len * 0.95, float(m[i].note), 0.75f, 0.35f + 0.3f * intensity);
+                        c.add(Voice::Lead, p + m[i].at, m[i].len * 0.95, float(m[i].note), 0.75f,
+                              0.35f + 0.3f * intensity);
             }
         }
     };
@@ -330,7 +339,8 @@ void tunnel(Composer& c) {
     c.chordPad(kBreakdownBeat + 6.0, 6.0, kC, 0.6f, 0.7f);
     c.add(Voice::Drone, kBreakdownBeat, 12.0, 50.0f, 0.5f);
     static const int bells[6] = {74, 77, 81, 79, 76, 72};
-    for (int i = 0; i < 6; ++i) c.add(Voice::Bell, kBreakdownBeat + 2.0 * i, 2.0, float(bells[i]), 0.6f, 0.5f, i % 2 ? 0.4f : -0.4f);
+    for (int i = 0; i < 6; ++i)
+        c.add(Voice::Bell, kBreakdownBeat + 2.0 * i, 2.0, float(bells[i]), 0.6f, 0.5f, i % 2 ? 0.4f : -0.4f);
     c.add(Voice::Riser, kBreakdownBeat + 4.0, 8.0, 60.0f, 0.8f, 1.0f);
     c.snareRoll(kLastStatementBeat - 4.0, 4.0, 0.7f);
 
@@ -340,7 +350,7 @@ void tunnel(Composer& c) {
     c.add(Voice::Drone, kLastStatementBeat, 38.0, 38.0f, 0.4f);
 }
 
-} // namespace
+}  // namespace
 
 std::vector<NoteEvent> composeSong() {
     Composer c;
@@ -369,4 +379,4 @@ float masterFade(double beat) {
     return float(std::cos(x * M_PI * 0.5) * (1.0 - x));
 }
 
-} // namespace qmgen
+}  // namespace qmgen

@@ -32,4 +32,4 @@ float sidechainDepth(double beat);
 // Master gain automation at `beat`: 1 until the fade, 0 after it.
 float masterFade(double beat);
 
-} // namespace qmgen
+}  // namespace qmgen

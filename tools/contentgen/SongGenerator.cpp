@@ -40,25 +40,44 @@ struct Routing {
 
 Routing routingFor(Voice v) {
     switch (v) {
-    case Voice::Kick: return {false, 0.8f, 0.0f, 0.03f};
-    case Voice::Snare: return {false, 1.0f, 0.0f, 0.2f};
-    case Voice::Clap: return {false, 0.9f, 0.05f, 0.25f};
-    case Voice::ClosedHat: return {false, 2.0f, 0.05f, 0.04f};
-    case Voice::OpenHat: return {false, 1.5f, 0.0f, 0.08f};
-    case Voice::Shaker: return {false, 1.2f, 0.0f, 0.08f};
-    case Voice::Rim: return {false, 1.0f, 0.2f, 0.15f};
-    case Voice::Crash: return {false, 0.55f, 0.0f, 0.15f};
-    case Voice::Metal: return {false, 0.4f, 0.15f, 0.3f};
-    case Voice::Anvil: return {false, 0.45f, 0.1f, 0.2f};
-    case Voice::Boom: return {false, 0.6f, 0.0f, 0.3f};
-    case Voice::Riser: return {false, 0.35f, 0.1f, 0.3f};
-    case Voice::Bass: return {true, 0.55f, 0.0f, 0.02f};
-    case Voice::Pad: return {true, 0.28f, 0.05f, 0.4f};
-    case Voice::Arp: return {true, 0.9f, 0.4f, 0.25f};
-    case Voice::Lead: return {true, 0.55f, 0.3f, 0.3f};
-    case Voice::Stab: return {true, 1.0f, 0.2f, 0.2f};
-    case Voice::Bell: return {true, 1.0f, 0.35f, 0.4f};
-    case Voice::Drone: return {true, 0.2f, 0.1f, 0.45f};
+        case Voice::Kick:
+            return {false, 0.8f, 0.0f, 0.03f};
+        case Voice::Snare:
+            return {false, 1.0f, 0.0f, 0.2f};
+        case Voice::Clap:
+            return {false, 0.9f, 0.05f, 0.25f};
+        case Voice::ClosedHat:
+            return {false, 2.0f, 0.05f, 0.04f};
+        case Voice::OpenHat:
+            return {false, 1.5f, 0.0f, 0.08f};
+        case Voice::Shaker:
+            return {false, 1.2f, 0.0f, 0.08f};
+        case Voice::Rim:
+            return {false, 1.0f, 0.2f, 0.15f};
+        case Voice::Crash:
+            return {false, 0.55f, 0.0f, 0.15f};
+        case Voice::Metal:
+            return {false, 0.4f, 0.15f, 0.3f};
+        case Voice::Anvil:
+            return {false, 0.45f, 0.1f, 0.2f};
+        case Voice::Boom:
+            return {false, 0.6f, 0.0f, 0.3f};
+        case Voice::Riser:
+            return {false, 0.35f, 0.1f, 0.3f};
+        case Voice::Bass:
+            return {true, 0.55f, 0.0f, 0.02f};
+        case Voice::Pad:
+            return {true, 0.28f, 0.05f, 0.4f};
+        case Voice::Arp:
+            return {true, 0.9f, 0.4f, 0.25f};
+        case Voice::Lead:
+            return {true, 0.55f, 0.3f, 0.3f};
+        case Voice::Stab:
+            return {true, 1.0f, 0.2f, 0.2f};
+        case Voice::Bell:
+            return {true, 1.0f, 0.35f, 0.4f};
+        case Voice::Drone:
+            return {true, 0.2f, 0.1f, 0.45f};
     }
     return {false, 0.0f, 0.0f, 0.0f};
 }
@@ -68,7 +87,9 @@ struct Buses {
     explicit Buses(size_t frames) : drums(frames), melodic(frames), delaySend(frames), reverbSend(frames) {}
 };
 
-long frameOf(double beat) { return long(std::llround(beat * double(kFramesPerBeat))); }
+long frameOf(double beat) {
+    return long(std::llround(beat * double(kFramesPerBeat)));
+}
 
 void mixNote(const NoteEvent& note, Buses& buses, StereoBuffer& scratch) {
     const long start = frameOf(note.beat);
@@ -271,7 +292,8 @@ bool decodedPeakDb(const std::string& path, float& peakDb) {
     float peak = 0.0f;
     sf_count_t got;
     while ((got = sf_readf_float(file, block.data(), 4096)) > 0)
-        for (size_t i = 0; i < size_t(got) * size_t(info.channels); ++i) peak = std::max(peak, std::fabs(block[i]));
+        for (size_t i = 0; i < size_t(got) * size_t(info.channels); ++i)
+            peak = std::max(peak, std::fabs(block[i]));
     sf_close(file);
     peakDb = 20.0f * std::log10(std::max(peak, 1e-9f));
     return true;
@@ -296,10 +318,11 @@ bool generateSong(const std::string& dataDir) {
         if (!writeOggVorbis(quantise(mastered), path)) return false;
         float peakDb = 0.0f;
         if (!decodedPeakDb(path, peakDb)) return false;
-        std::printf("song: %.1f s, ceiling %.2f dB, master gain %+.2f dB, %.2f LUFS, decoded peak %.2f dBFS, "
-                    "%.1f s CPU\n",
-                    double(mastered.frames()) / kSampleRate, double(ceilingDb), double(gainDb), lufs,
-                    double(peakDb), double(std::clock() - started) / CLOCKS_PER_SEC);
+        std::printf(
+            "song: %.1f s, ceiling %.2f dB, master gain %+.2f dB, %.2f LUFS, decoded peak %.2f dBFS, "
+            "%.1f s CPU\n",
+            double(mastered.frames()) / kSampleRate, double(ceilingDb), double(gainDb), lufs, double(peakDb),
+            double(std::clock() - started) / CLOCKS_PER_SEC);
         if (peakDb <= kDecodedPeakDb) return true;
         ceilingDb -= peakDb - kDecodedPeakDb + 0.1f;
     }
@@ -307,8 +330,8 @@ bool generateSong(const std::string& dataDir) {
     return false;
 }
 
-} // namespace
+}  // namespace
 
 QM_CONTENT_GENERATOR("song", generateSong);
 
-} // namespace qmgen
+}  // namespace qmgen

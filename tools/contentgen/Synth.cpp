@@ -13,7 +13,8 @@ constexpr int kSineTableSize = 4096;
 const std::array<float, kSineTableSize + 1>& sineTable() {
     static const std::array<float, kSineTableSize + 1> table = [] {
         std::array<float, kSineTableSize + 1> t{};
-        for (int i = 0; i <= kSineTableSize; ++i) t[size_t(i)] = float(std::sin(2.0 * M_PI * i / kSineTableSize));
+        for (int i = 0; i <= kSineTableSize; ++i)
+            t[size_t(i)] = float(std::sin(2.0 * M_PI * i / kSineTableSize));
         return t;
     }();
     return table;
@@ -72,11 +73,15 @@ void kWeighting(double fs, Biquad& shelf, Biquad& highpass) {
     }
 }
 
-} // namespace
+}  // namespace
 
-float midiToHz(float note) { return 440.0f * std::exp2((note - 69.0f) / 12.0f); }
+float midiToHz(float note) {
+    return 440.0f * std::exp2((note - 69.0f) / 12.0f);
+}
 
-float dbToGain(float db) { return std::pow(10.0f, db / 20.0f); }
+float dbToGain(float db) {
+    return std::pow(10.0f, db / 20.0f);
+}
 
 float decayCoefficient(float seconds) {
     if (seconds <= 0.0f) return 0.0f;
@@ -110,9 +115,13 @@ uint32_t Rng::nextU32() {
     return x;
 }
 
-float Rng::bipolar() { return float(nextU32() >> 8) * (2.0f / 16777216.0f) - 1.0f; }
+float Rng::bipolar() {
+    return float(nextU32() >> 8) * (2.0f / 16777216.0f) - 1.0f;
+}
 
-float Rng::unit() { return float(nextU32() >> 8) * (1.0f / 16777216.0f); }
+float Rng::unit() {
+    return float(nextU32() >> 8) * (1.0f / 16777216.0f);
+}
 
 float Oscillator::advance() {
     float p = phase_;
@@ -138,7 +147,9 @@ float Oscillator::pulse(float width) {
     return v;
 }
 
-float Oscillator::sine() { return tableSin(advance()); }
+float Oscillator::sine() {
+    return tableSin(advance());
+}
 
 Adsr::Adsr(float attackS, float decayS, float sustain, float releaseS, int gateSamples)
     : attackInc_(attackS > 0.0f ? 1.0f / (attackS * float(kSampleRate)) : 1.0f),
@@ -151,23 +162,23 @@ float Adsr::next() {
     if (n_ == gate_) stage_ = 3;
     ++n_;
     switch (stage_) {
-    case 0:
-        level_ += attackInc_;
-        if (level_ >= 1.0f) {
-            level_ = 1.0f;
-            stage_ = 1;
-        }
-        break;
-    case 1:
-        level_ = sustain_ + (level_ - sustain_) * decayMul_;
-        break;
-    default:
-        level_ *= releaseMul_;
-        if (level_ < 1e-4f) {
-            level_ = 0.0f;
-            done_ = true;
-        }
-        break;
+        case 0:
+            level_ += attackInc_;
+            if (level_ >= 1.0f) {
+                level_ = 1.0f;
+                stage_ = 1;
+            }
+            break;
+        case 1:
+            level_ = sustain_ + (level_ - sustain_) * decayMul_;
+            break;
+        default:
+            level_ *= releaseMul_;
+            if (level_ < 1e-4f) {
+                level_ = 0.0f;
+                done_ = true;
+            }
+            break;
     }
     return level_;
 }
@@ -355,4 +366,4 @@ float peakLevel(const StereoBuffer& buffer) {
     return peak;
 }
 
-} // namespace qmgen
+}  // namespace qmgen

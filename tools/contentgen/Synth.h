@@ -136,4 +136,4 @@ double integratedLoudness(const StereoBuffer& buffer);
 // Largest absolute sample of both channels.
 float peakLevel(const StereoBuffer& buffer);
 
-} // namespace qmgen
+}  // namespace qmgen

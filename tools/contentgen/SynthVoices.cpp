@@ -9,7 +9,9 @@ namespace {
 
 constexpr float kDt = 1.0f / float(kSampleRate);
 
-long seconds(float s) { return long(s * float(kSampleRate)); }
+long seconds(float s) {
+    return long(s * float(kSampleRate));
+}
 
 // Writes a mono signal produced by `fn(n)` with a fixed pan.
 template <typename Fn>
@@ -29,7 +31,8 @@ void kick(const NoteEvent& e, StereoBuffer& out) {
     const long frames = seconds(decay + 0.05f);
     Rng rng(e.seed);
     float phase = 0.0f, pitchEnv = 1.0f, amp = 1.0f, click = 1.0f;
-    const float pitchMul = decayCoefficient(0.12f), ampMul = decayCoefficient(decay), clickMul = decayCoefficient(0.012f);
+    const float pitchMul = decayCoefficient(0.12f), ampMul = decayCoefficient(decay),
+                clickMul = decayCoefficient(0.012f);
     const float base = midiToHz(e.pitch);
     Svf clickFilter;
     clickFilter.set(3500.0f, 0.8f);
@@ -217,7 +220,8 @@ void boom(const NoteEvent& e, StereoBuffer& out) {
     Svf lp;
     lp.set(900.0f, 0.7f);
     float phase = 0.0f, pitchEnv = 1.0f, amp = 1.0f, nz = 1.0f;
-    const float pitchMul = decayCoefficient(0.25f), ampMul = decayCoefficient(1.2f), nzMul = decayCoefficient(0.15f);
+    const float pitchMul = decayCoefficient(0.25f), ampMul = decayCoefficient(1.2f),
+                nzMul = decayCoefficient(0.15f);
     const float base = midiToHz(e.pitch);
     renderMono(out, frames, e.pan, [&](long) {
         phase += (base + 70.0f * pitchEnv) * kDt;
@@ -444,31 +448,69 @@ void drone(const NoteEvent& e, long gate, StereoBuffer& out) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void renderVoice(const NoteEvent& note, long gateFrames, StereoBuffer& out) {
     gateFrames = std::max(1L, gateFrames);
     switch (note.voice) {
-    case Voice::Kick: kick(note, out); break;
-    case Voice::Snare: snare(note, out); break;
-    case Voice::Clap: clap(note, out); break;
-    case Voice::ClosedHat: hat(note, out, 0.045f + 0.04f * note.param); break;
-    case Voice::OpenHat: hat(note, out, 0.3f); break;
-    case Voice::Shaker: shaker(note, out); break;
-    case Voice::Rim: rim(note, out); break;
-    case Voice::Crash: crash(note, out); break;
-    case Voice::Metal: metal(note, out, false); break;
-    case Voice::Anvil: metal(note, out, true); break;
-    case Voice::Boom: boom(note, out); break;
-    case Voice::Riser: riser(note, gateFrames, out); break;
-    case Voice::Bass: bass(note, gateFrames, out); break;
-    case Voice::Pad: pad(note, gateFrames, out); break;
-    case Voice::Arp: arp(note, gateFrames, out); break;
-    case Voice::Lead: lead(note, gateFrames, out); break;
-    case Voice::Stab: stab(note, gateFrames, out); break;
-    case Voice::Bell: bell(note, gateFrames, out); break;
-    case Voice::Drone: drone(note, gateFrames, out); break;
+        case Voice::Kick:
+            kick(note, out);
+            break;
+        case Voice::Snare:
+            snare(note, out);
+            break;
+        case Voice::Clap:
+            clap(note, out);
+            break;
+        case Voice::ClosedHat:
+            hat(note, out, 0.045f + 0.04f * note.param);
+            break;
+        case Voice::OpenHat:
+            hat(note, out, 0.3f);
+            break;
+        case Voice::Shaker:
+            shaker(note, out);
+            break;
+        case Voice::Rim:
+            rim(note, out);
+            break;
+        case Voice::Crash:
+            crash(note, out);
+            break;
+        case Voice::Metal:
+            metal(note, out, false);
+            break;
+        case Voice::Anvil:
+            metal(note, out, true);
+            break;
+        case Voice::Boom:
+            boom(note, out);
+            break;
+        case Voice::Riser:
+            riser(note, gateFrames, out);
+            break;
+        case Voice::Bass:
+            bass(note, gateFrames, out);
+            break;
+        case Voice::Pad:
+            pad(note, gateFrames, out);
+            break;
+        case Voice::Arp:
+            arp(note, gateFrames, out);
+            break;
+        case Voice::Lead:
+            lead(note, gateFrames, out);
+            break;
+        case Voice::Stab:
+            stab(note, gateFrames, out);
+            break;
+        case Voice::Bell:
+            bell(note, gateFrames, out);
+            break;
+        case Voice::Drone:
+            drone(note, gateFrames, out);
+            break;
     }
 }
 
-} // namespace qmgen
+}  // namespace qmgen

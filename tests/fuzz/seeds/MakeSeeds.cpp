@@ -6,7 +6,6 @@
 #include <zlib.h>
 
 #include <cmath>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "Flow.h"
-#include "InstanceFile.h"
-#include "Intro.h"
 #include "LoaderFixtures.h"
 #include "SceneFiles.h"
+#include "parts/Flow.h"
+#include "parts/Intro.h"
 #include "post/BlitEngine.h"
 #include "scene/Envelope.h"
+#include "shared/InstanceFile.h"
 
 namespace {
 
@@ -32,7 +31,9 @@ void put(const std::string& target, const std::string& name, const std::string& 
     out << bytes;
 }
 
-std::string str(const loadertest::Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string str(const loadertest::Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
 
 // An envelope of keys at 0, 16, 32, ... with values cycling through -1 ... 2.
 ember::Ref<ember::Envelope> keyed(int keys, int32_t shape, int32_t behavior) {
@@ -208,8 +209,10 @@ int main(int argc, char** argv) {
 
     // Shader includes: nesting, a cycle, a missing file, text after '>'.
     put("shader_include", "nested.txt",
-        "#version 330\n#include <f1.glsl>\nvoid main() {}\n@@\nfloat a;\n#include <f2.glsl> // b\n@@\nfloat b;\n");
-    put("shader_include", "cycle.txt", "#include <f1.glsl>\n@@\n#include <f2.glsl>\n@@\n#include <f1.glsl>\n");
+        "#version 330\n#include <f1.glsl>\nvoid main() {}\n@@\nfloat a;\n#include <f2.glsl> // b\n@@\nfloat "
+        "b;\n");
+    put("shader_include", "cycle.txt",
+        "#include <f1.glsl>\n@@\n#include <f2.glsl>\n@@\n#include <f1.glsl>\n");
     put("shader_include", "missing.txt", "#include <f7.glsl>\n");
 
     // Songs: tiny WAV files (mono at a rate that needs resampling, stereo at
@@ -230,7 +233,8 @@ int main(int argc, char** argv) {
         SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
         if (!file) continue;
         std::vector<short> pcm(static_cast<size_t>(song.frames) * song.channels);
-        for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<short>(8000 * std::sin(0.05 * double(i)));
+        for (size_t i = 0; i < pcm.size(); ++i)
+            pcm[i] = static_cast<short>(8000 * std::sin(0.05 * double(i)));
         sf_writef_short(file, pcm.data(), song.frames);
         sf_close(file);
     }
@@ -238,9 +242,12 @@ int main(int argc, char** argv) {
     // The manifest skeleton.
     put("manifest", "tiny.xml",
         "<?xml version=\"1.0\"?>\n<demo>\n <song file=\"music/song.ogg\" bpm=\"140\"/>\n <framebuffers>"
-        "<texture name=\"t\" width=\"64\" height=\"64\"><sampler><filtering min=\"linear\"/></sampler></texture>"
-        "<fbo name=\"f\"><attachment point=\"color0\" texture=\"t\"/></fbo></framebuffers>\n <shaders><program "
-        "name=\"p\" vertex=\"a.vert\" fragment=\"a.frag\"><sampler name=\"s\" unit=\"0\"/></program></shaders>\n "
+        "<texture name=\"t\" width=\"64\" height=\"64\"><sampler><filtering "
+        "min=\"linear\"/></sampler></texture>"
+        "<fbo name=\"f\"><attachment point=\"color0\" texture=\"t\"/></fbo></framebuffers>\n "
+        "<shaders><program "
+        "name=\"p\" vertex=\"a.vert\" fragment=\"a.frag\"><sampler name=\"s\" "
+        "unit=\"0\"/></program></shaders>\n "
         "<textures/>\n <models/>\n</demo>\n");
     return 0;
 }

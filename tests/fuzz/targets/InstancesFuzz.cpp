@@ -13,8 +13,8 @@
 #include <sstream>
 
 #include "FuzzTargets.h"
-#include "InstanceFile.h"
 #include "MemoryFile.h"
+#include "shared/InstanceFile.h"
 
 namespace {
 

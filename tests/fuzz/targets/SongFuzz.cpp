@@ -13,7 +13,8 @@ EMBER_FUZZ_TARGET(song) {
     ember::fuzz::MemoryFile file(data, size);
     if (!file.ok()) return 0;
     std::string error;
-    std::unique_ptr<ember::audio::AudioStream> stream(ember::audio::AudioStream::decodeFile(file.path(), &error));
+    std::unique_ptr<ember::audio::AudioStream> stream(
+        ember::audio::AudioStream::decodeFile(file.path(), &error));
     if (!stream) return 0;
     stream->playing = true;
     std::vector<int32_t> mix(2 * 4096);

@@ -1,11 +1,11 @@
-#include "Flow.h"
+#include "parts/Flow.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "PartParameters.h"
-#include "application/Logger.h"
+#include "core/Logger.h"
+#include "core/OutOfMemory.h"
 #include "post/BlitEngine.h"
 #include "rend/BufferObject.h"
 #include "rend/Device.h"
@@ -19,7 +19,7 @@
 #include "scene/Envelope.h"
 #include "scene/Group.h"
 #include "scene/Scene.h"
-#include "core/OutOfMemory.h"
+#include "shared/PartParameters.h"
 
 namespace qm {
 
@@ -27,7 +27,7 @@ using namespace ember;
 
 namespace {
 
-const char* const kSource = "quillmoor/Flow";
+const char* const kSource = "quillmoor/parts/Flow";
 
 // A sampler set holding one registered texture under one sampler name of program.
 Ref<SamplerSet> samplersFor(Program* program, const char* texture, const char* sampler) {
@@ -147,7 +147,8 @@ bool Flow::load(std::istream& in) {
     return guardAllocations("Flow::load", false, [&]() -> bool {
         BlitEngine* blit = dynamic_cast<BlitEngine*>(blitEngine.get());
         if (!blit) {
-            Logger::instance().writeLocated(kSource, "Flow::load", __LINE__, "No composite engine to read into");
+            Logger::instance().writeLocated(kSource, "Flow::load", __LINE__,
+                                            "No composite engine to read into");
             return false;
         }
         PartParameters parameters;

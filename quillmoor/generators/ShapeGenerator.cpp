@@ -1,4 +1,4 @@
-#include "ShapeGenerator.h"
+#include "generators/ShapeGenerator.h"
 
 namespace qm {
 

@@ -1,8 +1,8 @@
-#include "FlowSolver2D.h"
+#include "parts/FlowSolver2D.h"
 
 #include <string>
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "rend/Device.h"
 #include "rend/Program.h"
 
@@ -11,7 +11,7 @@ namespace qm {
 using namespace ember;
 
 namespace {
-const char* const kSource = "quillmoor/FlowSolver2D";
+const char* const kSource = "quillmoor/parts/FlowSolver2D";
 
 // Four floats per particle; the advection reads and writes exactly this record.
 constexpr int32_t kParticleBytes = static_cast<int32_t>(sizeof(FlowParticle));

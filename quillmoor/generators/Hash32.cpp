@@ -1,4 +1,4 @@
-#include "Hash32.h"
+#include "generators/Hash32.h"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "StutterClock.h"
+#include "parts/StutterClock.h"
 
 #include <cmath>
 

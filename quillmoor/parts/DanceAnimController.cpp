@@ -1,4 +1,4 @@
-#include "DanceAnimController.h"
+#include "parts/DanceAnimController.h"
 
 #include "scene/SubModel.h"
 

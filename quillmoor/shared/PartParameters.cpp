@@ -1,13 +1,13 @@
-#include "PartParameters.h"
+#include "shared/PartParameters.h"
 
 #include <cstring>
 
 #include "Part.h"
-#include "application/Logger.h"
+#include "core/Logger.h"
+#include "core/OutOfMemory.h"
 #include "loaders/gzstream.h"
 #include "post/BlitEngine.h"
 #include "scene/Envelope.h"
-#include "core/OutOfMemory.h"
 
 namespace qm {
 
@@ -44,8 +44,8 @@ bool PartParameters::load(std::istream& in, ember::BlitEngine& blit) const {
             for (int32_t i = 0; i < item.count; ++i) {
                 unsigned char bytes[4];
                 if (!in.read(reinterpret_cast<char*>(bytes), 4)) break;
-                const uint32_t bits = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                                      uint32_t(bytes[3]) << 24;
+                const uint32_t bits = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 |
+                                      uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
                 std::memcpy(&item.values[i], &bits, 4);
             }
         }

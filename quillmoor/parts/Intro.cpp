@@ -1,11 +1,11 @@
-#include "Intro.h"
+#include "parts/Intro.h"
 
 #include <cmath>
 
-#include "DanceAnimController.h"
-#include "StutterClock.h"
-#include "application/Logger.h"
+#include "core/Logger.h"
 #include "loaders/Mesh.h"
+#include "parts/DanceAnimController.h"
+#include "parts/StutterClock.h"
 #include "post/BlitEngine.h"
 #include "rend/Framebuffer.h"
 #include "rend/Program.h"

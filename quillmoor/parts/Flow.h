@@ -4,10 +4,10 @@
 #include <istream>
 #include <ostream>
 
-#include "FlowModel.h"
-#include "FlowSolver2D.h"
 #include "core/Math.h"
 #include "lighting/DeferredScene.h"
+#include "parts/FlowModel.h"
+#include "parts/FlowSolver2D.h"
 
 namespace ember {
 class Program;

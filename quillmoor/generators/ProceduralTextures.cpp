@@ -1,11 +1,11 @@
-#include "ProceduralTextures.h"
+#include "generators/ProceduralTextures.h"
 
 #include <cmath>
 #include <fstream>
 
-#include "Random.h"
-#include "SimpleCurl3D.h"
-#include "application/Logger.h"
+#include "core/Logger.h"
+#include "generators/Random.h"
+#include "generators/SimpleCurl3D.h"
 
 namespace qm {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "CurlNoise3D.h"
-#include "GradientNoise3D.h"
+#include "generators/CurlNoise3D.h"
+#include "generators/GradientNoise3D.h"
 
 namespace qm {
 

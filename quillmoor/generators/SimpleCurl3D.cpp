@@ -1,4 +1,4 @@
-#include "SimpleCurl3D.h"
+#include "generators/SimpleCurl3D.h"
 
 namespace qm {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "FlowShape.h"
-#include "FlowSolver2D.h"
+#include "parts/FlowShape.h"
+#include "parts/FlowSolver2D.h"
 
 namespace ember {
 struct DecodedImage;

@@ -1,14 +1,14 @@
-#include "InstanceFile.h"
+#include "shared/InstanceFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "application/Logger.h"
+#include "core/Logger.h"
+#include "core/OutOfMemory.h"
 #include "loaders/gzstream.h"
 #include "rend/BufferObject.h"
 #include "rend/TextureBuffer.h"
-#include "core/OutOfMemory.h"
 
 namespace qm {
 
@@ -97,7 +97,8 @@ bool InstanceFile::read(std::istream& in, bool animated, const std::string& what
         for (size_t i = 0; i < table.size(); i += 2) {
             const int64_t first = table[i], n = table[i + 1];
             if (first < 0 || n < 0 || first + n > count) {
-                Logger::instance().writeFormatted("%s: frame %d outside the records", what.c_str(), int(i / 2));
+                Logger::instance().writeFormatted("%s: frame %d outside the records", what.c_str(),
+                                                  int(i / 2));
                 return false;
             }
         }

@@ -1,12 +1,12 @@
-#include "FlowModel.h"
+#include "parts/FlowModel.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
-#include "GradientNoise2D.h"
-#include "Random.h"
+#include "generators/GradientNoise2D.h"
+#include "generators/Random.h"
 #include "loaders/ImageLoader.h"
 #include "loaders/PNGLoader.h"
 

@@ -1,10 +1,10 @@
-#include "GradientNoise2D.h"
+#include "generators/GradientNoise2D.h"
 
 #include <cmath>
 #include <utility>
 
-#include "Hash32.h"
-#include "LatticeIndex.h"
+#include "generators/Hash32.h"
+#include "generators/LatticeIndex.h"
 
 namespace qm {
 

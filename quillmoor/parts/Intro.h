@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "InstanceFile.h"
-#include "PartParameters.h"
 #include "lighting/DeferredScene.h"
+#include "shared/InstanceFile.h"
+#include "shared/PartParameters.h"
 
 namespace ember {
 class BlitEngine;

@@ -1,4 +1,4 @@
-#include "CurlNoise3D.h"
+#include "generators/CurlNoise3D.h"
 
 #include <cmath>
 

@@ -52,4 +52,4 @@ private:
     static Logger* instance_;
 };
 
-} // namespace ember
+}  // namespace ember

@@ -1,8 +1,8 @@
-#include "ConeSliceGenerator.h"
+#include "generators/ConeSliceGenerator.h"
 
 #include <cmath>
 
-#include "application/Logger.h"
+#include "core/Logger.h"
 
 namespace qm {
 

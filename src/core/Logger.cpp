@@ -1,8 +1,8 @@
-#include "application/Logger.h"
+#include "core/Logger.h"
 
+#include <EGL/egl.h>
 #include <GL/glew.h>
 #include <GL/glxew.h>
-#include <EGL/egl.h>
 
 #include <cstdio>
 #include <sstream>
@@ -40,7 +40,9 @@ void Logger::emit(const std::string& text) {
     file_.flush();
 }
 
-void Logger::writeLine(const std::string& text) { emit(text); }
+void Logger::writeLine(const std::string& text) {
+    emit(text);
+}
 
 void Logger::writeFormattedV(const char* format, va_list args) {
     char buffer[2048];
@@ -87,7 +89,7 @@ void writeNames(Logger& log, const char* names) {
     while (stream >> name) log.writeLine(name);
 }
 
-} // namespace
+}  // namespace
 
 int Logger::checkExtensions(int glVersion) {
     beginSection("driver");
@@ -98,9 +100,9 @@ int Logger::checkExtensions(int glVersion) {
     endSection("driver");
 
     beginSection("limits");
-    static const char* const kLimitGroups[] = {"buffers",  "elements",           "vertex",
-                                               "geometry", "fragment",           "uniforms",
-                                               "transform feedback", "texture", "misc"};
+    static const char* const kLimitGroups[] = {
+        "buffers",  "elements",           "vertex",  "geometry", "fragment",
+        "uniforms", "transform feedback", "texture", "misc"};
     for (const char* group : kLimitGroups) {
         beginSection(group);
         endSection(group);
@@ -125,12 +127,28 @@ int Logger::checkExtensions(int glVersion) {
     const char* versionName = nullptr;
     bool present = false;
     switch (glVersion) {
-        case 0: versionName = "GLEW_VERSION_3_3"; present = GLEW_VERSION_3_3; break;
-        case 1: versionName = "GLEW_VERSION_4_0"; present = GLEW_VERSION_4_0; break;
-        case 2: versionName = "GLEW_VERSION_4_1"; present = GLEW_VERSION_4_1; break;
-        case 3: versionName = "GLEW_VERSION_4_2"; present = GLEW_VERSION_4_2; break;
-        case 4: versionName = "GLEW_VERSION_4_3"; present = GLEW_VERSION_4_3; break;
-        default: break;  // any other index checks nothing
+        case 0:
+            versionName = "GLEW_VERSION_3_3";
+            present = GLEW_VERSION_3_3;
+            break;
+        case 1:
+            versionName = "GLEW_VERSION_4_0";
+            present = GLEW_VERSION_4_0;
+            break;
+        case 2:
+            versionName = "GLEW_VERSION_4_1";
+            present = GLEW_VERSION_4_1;
+            break;
+        case 3:
+            versionName = "GLEW_VERSION_4_2";
+            present = GLEW_VERSION_4_2;
+            break;
+        case 4:
+            versionName = "GLEW_VERSION_4_3";
+            present = GLEW_VERSION_4_3;
+            break;
+        default:
+            break;  // any other index checks nothing
     }
     if (versionName) {
         if (present) {
@@ -165,4 +183,4 @@ int Logger::checkExtensions(int glVersion) {
     return missing ? 1 : 0;
 }
 
-} // namespace ember
+}  // namespace ember

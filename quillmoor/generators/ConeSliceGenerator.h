@@ -1,5 +1,5 @@
 #pragma once
-#include "ShapeGenerator.h"
+#include "generators/ShapeGenerator.h"
 
 namespace qm {
 
