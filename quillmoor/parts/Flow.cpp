@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/Logger.h"
-#include "core/OutOfMemory.h"
 #include "post/BlitEngine.h"
 #include "rend/BufferObject.h"
 #include "rend/Device.h"
@@ -19,15 +18,12 @@
 #include "scene/Envelope.h"
 #include "scene/Group.h"
 #include "scene/Scene.h"
-#include "shared/PartParameters.h"
 
 namespace qm {
 
 using namespace ember;
 
 namespace {
-
-const char* const kSource = "quillmoor/parts/Flow";
 
 // A sampler set holding one registered texture under one sampler name of program.
 Ref<SamplerSet> samplersFor(Program* program, const char* texture, const char* sampler) {
@@ -39,7 +35,10 @@ Ref<SamplerSet> samplersFor(Program* program, const char* texture, const char* s
 
 }  // namespace
 
-Flow::Flow() = default;
+Flow::Flow() : DemoPart("Flow") {
+    parameters_.envelope("camera", &partEnvelope);
+    model_.declareTail(parameters_);
+}
 
 Flow::~Flow() {
     releaseObjects();
@@ -60,13 +59,14 @@ Mat4 Flow::flowProjection() {
 Ref<Scene> Flow::buildScene() {
     Ref<Framebuffer> backbuffer = framebufferRegistry().get("backbuffer");
     const int32_t width = backbuffer ? backbuffer->width() : 0;
-    const int32_t height = backbuffer ? backbuffer->height() : 0;
 
-    updateProgram_ = programRegistry().get("marrow/updateflow");
+    updateProgram_ = requireProgram("marrow/updateflow");
+    particleProgram_ = requireProgram("marrow/drawflow");
+    shapeProgram_ = requireProgram("marrow/drawshape");
+    greetingsProgram_ = requireProgram("marrow/greetings");
+    if (!updateProgram_ || !particleProgram_ || !shapeProgram_ || !greetingsProgram_) return {};
     velocitySamplers_ = samplersFor(updateProgram_.get(), "curl_vel_2d", "velocityField");
-    particleProgram_ = programRegistry().get("marrow/drawflow");
     particleSamplers_ = samplersFor(particleProgram_.get(), "circle", "particle");
-    shapeProgram_ = programRegistry().get("marrow/drawshape");
     creditsSamplers_ = samplersFor(shapeProgram_.get(), "credits", "particle");
     shapeScale_ = static_cast<float>(width) / 12.0f;
 
@@ -80,7 +80,6 @@ Ref<Scene> Flow::buildScene() {
     shapeVertices_->unbind();
     shapeVertexArray_ =
         VertexArrayObjectBuilder::buildVertexArrayObject(shapeProgram_.get(), shapeVertices_.get(), nullptr);
-    greetingsProgram_ = programRegistry().get("marrow/greetings");
     greetingsSamplers_ = samplersFor(greetingsProgram_.get(), "greetings", "particle");
 
     for (int32_t k = 0; k < FlowModel::TextCount; ++k) {
@@ -99,10 +98,7 @@ Ref<Scene> Flow::buildScene() {
 
     model_.initiateShapes();
 
-    Ref<BlitEngine> blit(new BlitEngine());
-    blitEngine = blit;
-    if (!blit->initiate("qm_gradient", width, height)) return Ref<Scene>();
-    if (!PartParameters::loadFile(*this, "flow.dat")) return Ref<Scene>();
+    if (!createComposite() || !loadParameters("flow.dat")) return Ref<Scene>();
 
     Ref<Group> root(new Group());
     Ref<Camera> cam(new Camera(45.0f, 0.25f, 512.0f));
@@ -113,9 +109,7 @@ Ref<Scene> Flow::buildScene() {
     root->addChild(cam.get());
     root->addChild(ambient.get());
     cameras.push_back(cam);
-    camera = cam;
-    cam->update(0.0f);
-    previousView = cam->view;
+    activateCamera(cam.get());
     Ref<Scene> scene(new Scene(root.get()));
     scene->cacheTransforms();
     return scene;
@@ -144,40 +138,13 @@ void Flow::terminate() {
 }
 
 bool Flow::load(std::istream& in) {
-    return guardAllocations("Flow::load", false, [&]() -> bool {
-        BlitEngine* blit = dynamic_cast<BlitEngine*>(blitEngine.get());
-        if (!blit) {
-            Logger::instance().writeLocated(kSource, "Flow::load", __LINE__,
-                                            "No composite engine to read into");
-            return false;
-        }
-        PartParameters parameters;
-        parameters.envelope(&partEnvelope);
-        if (!parameters.load(in, *blit)) return false;
-        // The part-specific tail is optional: whatever is missing keeps its default.
-        model_.readTail(in);
-        return true;
-    });
-}
-
-bool Flow::save(std::ostream& out) {
-    BlitEngine* blit = dynamic_cast<BlitEngine*>(blitEngine.get());
-    if (!blit) return false;
-    PartParameters parameters;
-    parameters.envelope(&partEnvelope);
-    return parameters.save(out, *blit) && model_.writeTail(out);
+    if (!DemoPart::load(in)) return false;
+    model_.resetShapeInfo();
+    return true;
 }
 
 void Flow::update(float beat, float dt) {
-    if (partEnvelope && !cameras.empty()) {
-        const float choice = std::floor(partEnvelope->evaluate(beat));
-        const int32_t last = static_cast<int32_t>(cameras.size()) - 1;
-        // Compared as floats first: an envelope far out of range must not overflow the cast, and
-        // one that is NaN (a damaged key) fails every comparison, so it picks the first camera.
-        const int32_t index =
-            !(choice > 0.0f) ? 0 : (choice >= static_cast<float>(last) ? last : static_cast<int32_t>(choice));
-        camera = cameras[static_cast<size_t>(index)];
-    }
+    selectCamera(beat);
     model_.updateShapes(beat, dt);
     DeferredScene::update(beat, dt);
 }

@@ -5,9 +5,9 @@
 #include <ostream>
 
 #include "core/Math.h"
-#include "lighting/DeferredScene.h"
 #include "parts/FlowModel.h"
 #include "parts/FlowSolver2D.h"
+#include "shared/DemoPart.h"
 
 namespace ember {
 class Program;
@@ -24,7 +24,7 @@ namespace qm {
 // feedback through "marrow/updateflow"; the discs' positions and sizes go to the same program so
 // that they push the ink aside. Everything is drawn into the light-accumulation target after
 // the (ambient-only) light pass, and the part's composite finishes the picture.
-class Flow : public ember::DeferredScene {
+class Flow : public DemoPart {
 public:
     // Base size of a particle sprite in pixels.
     static constexpr float DefaultParticleSize = 5.0f;
@@ -35,7 +35,8 @@ public:
     // Programs and samplers, the eight text systems (from "data/textures/flowtext01.png" ...
     // "flowtext08.png"), the background field, the shapes, the composite, "data/flow.dat", and
     // the scene of one camera and one ambient light. Null when a text image cannot be read,
-    // the composite cannot be initiated or the parameter file cannot be opened or read.
+    // a program is missing, the composite cannot be initiated or the parameter file cannot be
+    // opened or read.
     ember::Ref<ember::Scene> buildScene() override;
     // Releases everything buildScene made, in reverse order, then the base's.
     void terminate() override;
@@ -44,8 +45,6 @@ public:
     // passes, "ENVL" into partEnvelope (false when that fails), then the 272-byte tail; a
     // short tail leaves the rest at its defaults and still succeeds.
     bool load(std::istream& in) override;
-    // The same layout. False when the composite or envelope write fails.
-    bool save(std::ostream& out) override;
 
     // Camera from partEnvelope, the shapes and their uniforms, then the scene.
     void update(float beat, float dt) override;

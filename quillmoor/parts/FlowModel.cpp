@@ -9,6 +9,7 @@
 #include "generators/Random.h"
 #include "loaders/ImageLoader.h"
 #include "loaders/PNGLoader.h"
+#include "shared/PartParameters.h"
 
 namespace qm {
 
@@ -29,32 +30,6 @@ float drawSize(Random& random) {
 
 float drawRisingSpeed(Random& random) {
     return -1.0f - std::fabs(0.5f * random.gaussian(1.0f));
-}
-
-bool readFloat(std::istream& in, float& value) {
-    unsigned char b[4];
-    if (!in.read(reinterpret_cast<char*>(b), 4)) return false;
-    const uint32_t bits = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                          (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
-    std::memcpy(&value, &bits, 4);
-    return true;
-}
-
-// Reads the values in order; a short read stops there, leaving the rest unchanged.
-bool readFloats(std::istream& in, std::initializer_list<float*> values) {
-    for (float* v : values)
-        if (!readFloat(in, *v)) return false;
-    return true;
-}
-
-void writeFloats(std::ostream& out, std::initializer_list<float> values) {
-    for (float v : values) {
-        uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        const char b[4] = {static_cast<char>(bits & 0xFF), static_cast<char>((bits >> 8) & 0xFF),
-                           static_cast<char>((bits >> 16) & 0xFF), static_cast<char>((bits >> 24) & 0xFF)};
-        out.write(b, 4);
-    }
 }
 
 // Maps index i of n onto -1 ... 1; a single sample sits at the centre.
@@ -221,26 +196,22 @@ float FlowModel::sizeFactor(int32_t j, float beat) const {
     return 2.0f * (smoothstep(a) - smoothstep(c));
 }
 
-bool FlowModel::readTail(std::istream& in) {
-    for (int32_t i = 0; i < ShapeCount; ++i) {
-        Vec4& b = baseShapeInfo[i];
-        Vec4& p = shapeParams[i];
-        const bool complete =
-            readFloats(in, {&b.x, &b.y, &b.z, &b.w}) && readFloats(in, {&p.x, &p.y, &p.z, &p.w});
-        shapeInfo[i] = b;
-        if (!complete) return false;
-    }
-    return readFloats(in, {&deltaX, &envelope, &noiseLengthScale, &noiseGain});
+void FlowModel::declareTail(PartParameters& list) {
+    static const char* const kBase[ShapeCount] = {"shape0.base", "shape1.base", "shape2.base", "shape3.base",
+                                                  "shape4.base", "shape5.base", "shape6.base", "shape7.base"};
+    static const char* const kParams[ShapeCount] = {"shape0.params", "shape1.params", "shape2.params",
+                                                    "shape3.params", "shape4.params", "shape5.params",
+                                                    "shape6.params", "shape7.params"};
+    for (int32_t i = 0; i < ShapeCount; ++i)
+        list.floats(kBase[i], &baseShapeInfo[i].x, 4).floats(kParams[i], &shapeParams[i].x, 4);
+    list.floats("deltaX", &deltaX, 1)
+        .floats("envelope", &envelope, 1)
+        .floats("noiseLengthScale", &noiseLengthScale, 1)
+        .floats("noiseGain", &noiseGain, 1);
 }
 
-bool FlowModel::writeTail(std::ostream& out) const {
-    for (int32_t i = 0; i < ShapeCount; ++i) {
-        const Vec4& b = baseShapeInfo[i];
-        const Vec4& p = shapeParams[i];
-        writeFloats(out, {b.x, b.y, b.z, b.w, p.x, p.y, p.z, p.w});
-    }
-    writeFloats(out, {deltaX, envelope, noiseLengthScale, noiseGain});
-    return static_cast<bool>(out);
+void FlowModel::resetShapeInfo() {
+    for (int32_t i = 0; i < ShapeCount; ++i) shapeInfo[i] = baseShapeInfo[i];
 }
 
 }  // namespace qm

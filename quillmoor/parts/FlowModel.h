@@ -15,6 +15,8 @@ struct DecodedImage;
 
 namespace qm {
 
+class PartParameters;
+
 // Everything of the flow part that lives on the CPU: the particles the nine systems start
 // from, their beat windows and per-frame weights, the eight shapes and the uniforms derived
 // from them, and the part-specific tail of "flow.dat". All times are absolute beats.
@@ -67,12 +69,12 @@ public:
     // 2 from 2.5 % of the window to its middle.
     float sizeFactor(int32_t j, float beat) const;
 
-    // Reads the tail (little-endian floats, layout of TailBytes). A short read leaves what was
-    // not read at its previous value; the result says whether the whole tail was there, and
-    // callers that treat the tail as optional ignore it.
-    bool readTail(std::istream& in);
-    // Writes the same 272 bytes. False when the stream fails.
-    bool writeTail(std::ostream& out) const;
+    // Appends the part's tail to its parameter file's items: for each shape its base values
+    // ("shapeN.base") and its parameters ("shapeN.params"), four floats each, then "deltaX",
+    // "envelope", "noiseLengthScale" and "noiseGain" (TailBytes in all).
+    void declareTail(PartParameters& list);
+    // After a load: the shapes start from the base values just read.
+    void resetShapeInfo();
 
     // Four packed floats; arrays of them go to GL as one vec4 array upload.
     struct Vec4 {

@@ -22,6 +22,7 @@
 #include "scene/StartStopController.h"
 #include "scene/SubModel.h"
 #include "scene/VAOModel.h"
+#include "shared/InstanceFile.h"
 
 namespace qm {
 
@@ -30,12 +31,6 @@ using namespace ember;
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-
-Ref<Program> findProgram(const char* name) {
-    Ref<Program> program = programRegistry().get(name);
-    if (!program) Logger::instance().writeFormatted("Intro::buildScene() unable to find shader: %s", name);
-    return program;
-}
 
 // The brushed-steel set every cube material binds.
 void addCubeTextures(MaterialBuilder& builder) {
@@ -46,41 +41,21 @@ void addCubeTextures(MaterialBuilder& builder) {
 
 }  // namespace
 
-Intro::Intro() {
-    parameters_.envelope(&partEnvelope)
-        .envelope(&morphParamsEnvelope)
-        .envelope(&effectEnvelope)
-        .envelope(&wobbleEnvelope)
-        .envelope(&morphEnvelope)
-        .envelope(&danceEnvelope)
-        .floats(superShapeParams, 4)
-        .floats(morphParams, 4)
-        .floats(sphereParams, 4)
-        .floats(spikeParams, 4)
-        .floats(knotParams, 4);
+Intro::Intro() : DemoPart("Intro") {
+    parameters_.envelope("camera", &partEnvelope)
+        .envelope("morphParamsEnvelope", &morphParamsEnvelope_)
+        .envelope("effectEnvelope", &effectEnvelope_)
+        .envelope("wobbleEnvelope", &wobbleEnvelope_)
+        .envelope("morphEnvelope", &morphEnvelope_)
+        .envelope("danceEnvelope", &danceEnvelope_)
+        .floats("superShapeParams", superShapeParams_, 4)
+        .floats("morphParams", morphParams_, 4)
+        .floats("sphereParams", sphereParams_, 4)
+        .floats("spikeParams", spikeParams_, 4)
+        .floats("knotParams", knotParams_, 4);
 }
 
 Intro::~Intro() = default;
-
-BlitEngine* Intro::composite() const {
-    return static_cast<BlitEngine*>(blitEngine.get());
-}
-
-bool Intro::load(std::istream& in) {
-    if (!composite()) {
-        Logger::instance().writeLine("Intro::load() no composite engine");
-        return false;
-    }
-    return parameters_.load(in, *composite());
-}
-
-bool Intro::save(std::ostream& out) {
-    if (!composite()) {
-        Logger::instance().writeLine("Intro::save() no composite engine");
-        return false;
-    }
-    return parameters_.save(out, *composite());
-}
 
 bool Intro::loadInstances() {
     struct File {
@@ -90,9 +65,9 @@ bool Intro::loadInstances() {
         int32_t* count;
     };
     const File files[] = {
-        {"data/models/marrow.vbo", "marrow_tbo", false, &marrowInstances},
-        {"data/models/qm.vbo", "qm_tbo", false, &groupInstances},
-        {"data/models/cred.vbo", "cred_tbo", false, &creditInstances},
+        {"data/models/marrow.vbo", "marrow_tbo", false, &marrowInstances_},
+        {"data/models/qm.vbo", "qm_tbo", false, &groupInstances_},
+        {"data/models/cred.vbo", "cred_tbo", false, &creditInstances_},
         {"data/models/dance.avbo", "dance_tbo", true, nullptr},
     };
     for (const File& f : files) {
@@ -106,7 +81,7 @@ bool Intro::loadInstances() {
         Ref<TextureBuffer> buffer = file.createTextureBuffer();
         if (!buffer) return false;
         if (f.count) *f.count = file.recordCount();
-        if (f.animated) danceFrames = file.frames;
+        if (f.animated) danceFrames_ = file.frames;
         textureRegistry().add(f.name, buffer);
     }
     return true;
@@ -115,24 +90,13 @@ bool Intro::loadInstances() {
 Ref<Scene> Intro::buildScene() {
     if (!loadInstances()) return {};
 
-    Ref<Framebuffer> backbuffer = framebufferRegistry().get("backbuffer");
-    if (!backbuffer) {
-        Logger::instance().writeLine("Intro::buildScene() unable to find framebuffer: backbuffer");
-        return {};
-    }
-    Ref<BlitEngine> blit(new BlitEngine());
-    if (!blit->initiate("qm_gradient", backbuffer->width(), backbuffer->height())) return {};
-    blitEngine = blit;
-    if (!PartParameters::loadFile(*this, "intro.dat")) return {};
+    if (!createComposite() || !loadParameters("intro.dat")) return {};
 
-    Ref<Mesh> cubes = meshRegistry().get("cubes");
-    if (!cubes || cubes->bins().empty()) {
-        Logger::instance().writeLine("Intro::buildScene() unable to find mesh: cubes");
-        return {};
-    }
-    Ref<Program> logoProgram = findProgram("marrow/geometry_dot3");
-    Ref<Program> fieldProgram = findProgram("marrow/sphere");
-    Ref<Program> danceProgram = findProgram("marrow/dance");
+    Ref<Mesh> cubes = requireMesh("cubes");
+    if (!cubes) return {};
+    Ref<Program> logoProgram = requireProgram("marrow/geometry_dot3");
+    Ref<Program> fieldProgram = requireProgram("marrow/sphere");
+    Ref<Program> danceProgram = requireProgram("marrow/dance");
     if (!logoProgram || !fieldProgram || !danceProgram) return {};
     const MeshBin& bin = cubes->bins()[0];
     auto model = [&](Program* program) {
@@ -150,9 +114,7 @@ Ref<Scene> Intro::buildScene() {
     cam->transform.flags = 0x43;
     root->insertSibling(cam.get(), true);
     cameras.push_back(cam);
-    camera = cam;
-    cam->update(0.0f);
-    previousView = cam->view;
+    activateCamera(cam.get());
 
     root->insertSibling(new AmbientLight(Vec3(1.0f, 1.0f, 1.0f), 1.0f), true);
 
@@ -160,9 +122,9 @@ Ref<Scene> Intro::buildScene() {
     // The logo clouds share one program; their materials only swap the records.
     builder.begin(true, true);
     builder.setProgram(logoProgram.get());
-    builder.uniformsBuilder.addFloat("time", 1, &warpedTime);
-    builder.uniformsBuilder.addVector4f("superShapeParams", superShapeParams);
-    builder.uniformsBuilder.addVector4f("morphParams", morphParams);
+    builder.uniformsBuilder.addFloat("time", 1, &warpedTime_);
+    builder.uniformsBuilder.addVector4f("superShapeParams", superShapeParams_);
+    builder.uniformsBuilder.addVector4f("morphParams", morphParams_);
     Ref<Material> logos = builder.finish();
     root->addChild(logos.get());
     Ref<VAOModel> logoModel = model(logoProgram.get());
@@ -173,9 +135,9 @@ Ref<Scene> Intro::buildScene() {
         float start, end;
         int32_t instances;
     };
-    const Cloud clouds[] = {{"marrow_tbo", 0.0f, 16.0f, marrowInstances},
-                            {"cred_tbo", 16.0f, 32.0f, creditInstances},
-                            {"qm_tbo", 32.0f, 64.0f, groupInstances}};
+    const Cloud clouds[] = {{"marrow_tbo", 0.0f, 16.0f, marrowInstances_},
+                            {"cred_tbo", 16.0f, 32.0f, creditInstances_},
+                            {"qm_tbo", 32.0f, 64.0f, groupInstances_}};
     Node* previous = nullptr;
     for (const Cloud& c : clouds) {
         builder.begin(true, false);
@@ -194,13 +156,13 @@ Ref<Scene> Intro::buildScene() {
     builder.begin(true, true);
     builder.setProgram(fieldProgram.get());
     addCubeTextures(builder);
-    builder.uniformsBuilder.addFloat("time", 1, &warpedTime);
-    builder.uniformsBuilder.addVector4f("sphereParams", sphereParams);
-    builder.uniformsBuilder.addVector4f("spikeParams", spikeParams);
-    builder.uniformsBuilder.addFloat("effectScale", 1, &effectScale);
-    builder.uniformsBuilder.addFloat("wobble", 1, &wobble);
-    builder.uniformsBuilder.addVector4f("knotParams", knotParams);
-    builder.uniformsBuilder.addFloat("morph", 1, &morph);
+    builder.uniformsBuilder.addFloat("time", 1, &warpedTime_);
+    builder.uniformsBuilder.addVector4f("sphereParams", sphereParams_);
+    builder.uniformsBuilder.addVector4f("spikeParams", spikeParams_);
+    builder.uniformsBuilder.addFloat("effectScale", 1, &effectScale_);
+    builder.uniformsBuilder.addFloat("wobble", 1, &wobble_);
+    builder.uniformsBuilder.addVector4f("knotParams", knotParams_);
+    builder.uniformsBuilder.addFloat("morph", 1, &morph_);
     Ref<Material> field = builder.finish();
     field->addController(new StartStopController(0.0f, 64.0f));
     logos->insertSibling(field.get(), false);
@@ -212,17 +174,17 @@ Ref<Scene> Intro::buildScene() {
     builder.setProgram(danceProgram.get());
     addCubeTextures(builder);
     builder.samplerBuilder.addTexture("dance_tbo", "instanceData");
-    builder.uniformsBuilder.addFloat("time", 1, &warpedTime);
-    builder.uniformsBuilder.addVector4f("superShapeParams", superShapeParams);
-    builder.uniformsBuilder.addVector4f("morphParams", morphParams);
-    builder.uniformsBuilder.addInteger("instanceBufferOffset", &instanceBufferOffset);
+    builder.uniformsBuilder.addFloat("time", 1, &warpedTime_);
+    builder.uniformsBuilder.addVector4f("superShapeParams", superShapeParams_);
+    builder.uniformsBuilder.addVector4f("morphParams", morphParams_);
+    builder.uniformsBuilder.addInteger("instanceBufferOffset", &instanceBufferOffset_);
     Ref<Material> dance = builder.finish();
     dance->addController(new StartStopController(64.0f, 128.0f));
     field->insertSibling(dance.get(), false);
     Ref<VAOModel> danceModel = model(danceProgram.get());
     dance->addChild(danceModel.get());
     Ref<SubModel> figure(new SubModel(bin, 2));
-    figure->addController(new DanceAnimController(&danceInstances));
+    figure->addController(new DanceAnimController(&danceInstances_));
     danceModel->addChild(figure.get());
 
     Ref<Scene> scene(new Scene(root.get()));
@@ -230,25 +192,16 @@ Ref<Scene> Intro::buildScene() {
     return scene;
 }
 
-int32_t Intro::cameraIndex(float value, size_t cameraCount) {
-    if (cameraCount == 0) return 0;
-    const float f = std::floor(value);
-    if (!(f > 0.0f)) return 0;
-    if (f >= float(cameraCount - 1)) return int32_t(cameraCount - 1);
-    return int32_t(f);
-}
-
 void Intro::update(float beat, float dt) {
-    if (partEnvelope && !cameras.empty())
-        camera = cameras[cameraIndex(partEnvelope->evaluate(beat), cameras.size())];
-    if (wobbleEnvelope) wobbleFrequency = wobbleEnvelope->evaluate(beat);
-    wobble = std::sin(wobbleFrequency * beat + wobblePhase) * wobbleAmplitude;
-    if (morphParamsEnvelope) morphParams[1] = morphParamsEnvelope->evaluate(beat);
-    effectScale = (effectEnvelope ? effectEnvelope->evaluate(beat) : 0.0f) + wobble;
-    if (morphEnvelope) morph = morphEnvelope->evaluate(beat);
-    warpedTime = StutterClock::warpedTime(beat);
-    InstanceFile::selectFrame(danceFrames, danceEnvelope ? danceEnvelope->evaluate(beat) : 0.0f,
-                              instanceBufferOffset, danceInstances);
+    selectCamera(beat);
+    if (wobbleEnvelope_) wobbleFrequency_ = wobbleEnvelope_->evaluate(beat);
+    wobble_ = std::sin(wobbleFrequency_ * beat + wobblePhase_) * wobbleAmplitude_;
+    if (morphParamsEnvelope_) morphParams_[1] = morphParamsEnvelope_->evaluate(beat);
+    effectScale_ = (effectEnvelope_ ? effectEnvelope_->evaluate(beat) : 0.0f) + wobble_;
+    if (morphEnvelope_) morph_ = morphEnvelope_->evaluate(beat);
+    warpedTime_ = StutterClock::warpedTime(beat);
+    InstanceFile::selectFrame(danceFrames_, danceEnvelope_ ? danceEnvelope_->evaluate(beat) : 0.0f,
+                              instanceBufferOffset_, danceInstances_);
     DeferredScene::update(beat, dt);
 }
 

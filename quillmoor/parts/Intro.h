@@ -1,11 +1,9 @@
 #pragma once
 #include <cstdint>
-#include <string>
+#include <utility>
 #include <vector>
 
-#include "lighting/DeferredScene.h"
-#include "shared/InstanceFile.h"
-#include "shared/PartParameters.h"
+#include "shared/DemoPart.h"
 
 namespace ember {
 class BlitEngine;
@@ -23,7 +21,7 @@ namespace qm {
 // cubes dances. One fixed camera looks down, one ambient light shades; the
 // programs carry the motion, driven by six envelopes and a beat-locked
 // stutter clock (StutterClock).
-class Intro : public ember::DeferredScene {
+class Intro : public DemoPart {
 public:
     // The number of cubes of the shaped layer.
     static constexpr int32_t FieldInstances = 16384;
@@ -37,55 +35,57 @@ public:
     // file is missing or damaged, a program, mesh or framebuffer is missing,
     // the composite fails, or the parameter file cannot be read.
     ember::Ref<ember::Scene> buildScene() override;
-    // The composite's "BLIT" block, six "ENVL" blocks (camera,
-    // morphParamsEnvelope, effectEnvelope, wobbleEnvelope, morphEnvelope,
-    // danceEnvelope) and the 80-byte tail of five float vectors. False when
-    // there is no composite yet or a block fails.
-    bool load(std::istream& in) override;
-    bool save(std::ostream& out) override;
     // Camera choice, the uniform values, the stutter clock, the dance frame,
     // then the scene's update.
     void update(float beat, float dt) override;
     // Clears the light accumulation to transparent black and renders.
     void render(ember::Device* device, float beat, float dt) override;
 
-    // The camera index an envelope value selects: floored, clamped to the list.
-    static int32_t cameraIndex(float value, size_t cameraCount);
+    // The values update computes for the programs.
+    float warpedTime() const { return warpedTime_; }
+    const float* morphParams() const { return morphParams_; }
+    float effectScale() const { return effectScale_; }
+    float wobbleFrequency() const { return wobbleFrequency_; }
+    float wobble() const { return wobble_; }
+    float morph() const { return morph_; }
+    int32_t instanceBufferOffset() const { return instanceBufferOffset_; }
+    int32_t danceInstances() const { return danceInstances_; }
 
-    float warpedTime = 0.0f;
-    ember::Ref<ember::Envelope> morphParamsEnvelope;
-    float morphParams[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    float superShapeParams[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    float sphereParams[4] = {6.0f, 6.0f, 0.1f, 1.0f};
-    float spikeParams[4] = {6.0f, 6.0f, 1.0f, 8.0f};
-    float effectScale = 0.0f;
-    ember::Ref<ember::Envelope> effectEnvelope;
-    float wobbleAmplitude = 0.25f;
-    float wobbleFrequency = 16.0f;
-    float wobblePhase = 0.0f;
-    ember::Ref<ember::Envelope> wobbleEnvelope;
-    float wobble = 0.0f;
-    float knotParams[4] = {4.0f, 4.0f, 1.0f, 0.1f};
-    float morph = 0.0f;
-    ember::Ref<ember::Envelope> morphEnvelope;
-    std::vector<int32_t> danceFrames;
-    int32_t instanceBufferOffset = 0;
-    int32_t danceInstances = 0;
-    ember::Ref<ember::Envelope> danceEnvelope;
-
-    // Record counts of the three cloud files.
-    int32_t marrowInstances = 0;
-    int32_t creditInstances = 0;
-    int32_t groupInstances = 0;
-
-    // The items of "intro.dat" in file order.
-    const PartParameters& parameters() const { return parameters_; }
-    ember::BlitEngine* composite() const;
+    // The dance's frames as (first record, record count) pairs, read from
+    // "dance.avbo" at set-up; tests give their own.
+    const std::vector<int32_t>& danceFrames() const { return danceFrames_; }
+    void setDanceFrames(std::vector<int32_t> frames) { danceFrames_ = std::move(frames); }
+    // The phase of the wobble's sine (0 in the demo).
+    void setWobblePhase(float phase) { wobblePhase_ = phase; }
 
 private:
     bool loadInstances();
 
-    PartParameters parameters_;
+    float warpedTime_ = 0.0f;
+    ember::Ref<ember::Envelope> morphParamsEnvelope_;
+    float morphParams_[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    float superShapeParams_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float sphereParams_[4] = {6.0f, 6.0f, 0.1f, 1.0f};
+    float spikeParams_[4] = {6.0f, 6.0f, 1.0f, 8.0f};
+    float effectScale_ = 0.0f;
+    ember::Ref<ember::Envelope> effectEnvelope_;
+    float wobbleAmplitude_ = 0.25f;
+    float wobbleFrequency_ = 16.0f;
+    float wobblePhase_ = 0.0f;
+    ember::Ref<ember::Envelope> wobbleEnvelope_;
+    float wobble_ = 0.0f;
+    float knotParams_[4] = {4.0f, 4.0f, 1.0f, 0.1f};
+    float morph_ = 0.0f;
+    ember::Ref<ember::Envelope> morphEnvelope_;
+    std::vector<int32_t> danceFrames_;
+    int32_t instanceBufferOffset_ = 0;
+    int32_t danceInstances_ = 0;
+    ember::Ref<ember::Envelope> danceEnvelope_;
+
+    // Record counts of the three cloud files.
+    int32_t marrowInstances_ = 0;
+    int32_t creditInstances_ = 0;
+    int32_t groupInstances_ = 0;
 };
 
 }  // namespace qm

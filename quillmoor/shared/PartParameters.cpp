@@ -1,11 +1,10 @@
 #include "shared/PartParameters.h"
 
-#include <cstring>
+#include <algorithm>
 
-#include "Part.h"
+#include "core/LittleEndian.h"
 #include "core/Logger.h"
 #include "core/OutOfMemory.h"
-#include "loaders/gzstream.h"
 #include "post/BlitEngine.h"
 #include "scene/Envelope.h"
 
@@ -13,15 +12,17 @@ namespace qm {
 
 using ember::Logger;
 
-PartParameters& PartParameters::envelope(ember::Ref<ember::Envelope>* slot) {
+PartParameters& PartParameters::envelope(const char* name, ember::Ref<ember::Envelope>* slot) {
     Item item;
+    item.name = name;
     item.envelope = slot;
     items_.push_back(item);
     return *this;
 }
 
-PartParameters& PartParameters::floats(float* values, int32_t count) {
+PartParameters& PartParameters::floats(const char* name, float* values, int32_t count) {
     Item item;
+    item.name = name;
     item.values = values;
     item.count = count;
     items_.push_back(item);
@@ -41,13 +42,8 @@ bool PartParameters::load(std::istream& in, ember::BlitEngine& blit) const {
             }
             // A short tail is not an error: whatever the file still holds replaces
             // the defaults, one whole value at a time.
-            for (int32_t i = 0; i < item.count; ++i) {
-                unsigned char bytes[4];
-                if (!in.read(reinterpret_cast<char*>(bytes), 4)) break;
-                const uint32_t bits = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 |
-                                      uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-                std::memcpy(&item.values[i], &bits, 4);
-            }
+            for (int32_t i = 0; i < item.count; ++i)
+                if (!ember::le::readFloat(in, &item.values[i])) break;
         }
         return true;
     });
@@ -58,35 +54,56 @@ bool PartParameters::save(std::ostream& out, ember::BlitEngine& blit) const {
     for (const Item& item : items_) {
         if (item.envelope) {
             if (!*item.envelope) {
-                Logger::instance().writeLine("PartParameters::save() envelope missing");
+                Logger::instance().writeFormatted("PartParameters::save() envelope missing: %s", item.name);
                 return false;
             }
             if (!(*item.envelope)->write(out)) return false;
             continue;
         }
-        for (int32_t i = 0; i < item.count; ++i) {
-            uint32_t bits;
-            std::memcpy(&bits, &item.values[i], 4);
-            const char bytes[4] = {char(bits & 0xff), char((bits >> 8) & 0xff), char((bits >> 16) & 0xff),
-                                   char(bits >> 24)};
-            out.write(bytes, 4);
-        }
+        for (int32_t i = 0; i < item.count; ++i) ember::le::writeFloat(out, item.values[i]);
     }
     return true;
 }
 
-bool PartParameters::loadFile(ember::Part& part, const std::string& fileName) {
-    return ember::guardAllocations("PartParameters::loadFile", false, [&]() -> bool {
-        const std::string path = "data/" + fileName;
-        ember::gzifstream in(path.c_str());
-        if (!in.good()) {
-            Logger::instance().writeFormatted("Unable to open parameter file %s", path.c_str());
-            return false;
-        }
-        const bool loaded = part.load(in);
-        in.close();
-        return loaded;
-    });
+const char* PartParameters::itemName(size_t index) const {
+    return index < items_.size() ? items_[index].name : nullptr;
+}
+
+bool PartParameters::isEnvelope(size_t index) const {
+    return index < items_.size() && items_[index].envelope != nullptr;
+}
+
+const PartParameters::Item* PartParameters::find(const std::string& name) const {
+    for (const Item& item : items_)
+        if (name == item.name) return &item;
+    return nullptr;
+}
+
+ember::Envelope* PartParameters::envelope(const std::string& name) const {
+    const Item* item = find(name);
+    return item && item->envelope ? item->envelope->get() : nullptr;
+}
+
+bool PartParameters::setEnvelope(const std::string& name, ember::Ref<ember::Envelope> value) const {
+    const Item* item = find(name);
+    if (!item || !item->envelope) return false;
+    *item->envelope = value;
+    return true;
+}
+
+float* PartParameters::floats(const std::string& name, int32_t* count) const {
+    const Item* item = find(name);
+    if (!item || item->envelope) return nullptr;
+    if (count) *count = item->count;
+    return item->values;
+}
+
+bool PartParameters::setFloats(const std::string& name, std::initializer_list<float> values) const {
+    int32_t count = 0;
+    float* target = floats(name, &count);
+    if (!target || static_cast<size_t>(count) != values.size()) return false;
+    std::copy(values.begin(), values.end(), target);
+    return true;
 }
 
 }  // namespace qm

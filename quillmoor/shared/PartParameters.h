@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -10,7 +11,6 @@
 namespace ember {
 class BlitEngine;
 class Envelope;
-class Part;
 }  // namespace ember
 
 namespace qm {
@@ -19,8 +19,10 @@ namespace qm {
 // the part's items in the order it lists them. An envelope item is one "ENVL"
 // block; a raw item is a run of floats stored as they are (IEEE single, least
 // significant byte first). The file has no header, count or checksum, so the
-// list is the only thing that tells the blocks apart and every part describes
-// its file once, here, for both directions.
+// list is the only thing that tells the blocks apart, and every part declares
+// its file once, in its constructor, for reading and writing alike. Each item
+// has a name, by which the content tool fills a part's values before saving
+// and tests reach them.
 //
 // The list holds borrowed pointers into the part's fields; it must not
 // outlive them.
@@ -28,9 +30,9 @@ class PartParameters {
 public:
     // Appends an envelope item. load puts a fresh envelope into *slot
     // (releasing the one there) before reading it.
-    PartParameters& envelope(ember::Ref<ember::Envelope>* slot);
+    PartParameters& envelope(const char* name, ember::Ref<ember::Envelope>* slot);
     // Appends count raw floats stored at values.
-    PartParameters& floats(float* values, int32_t count);
+    PartParameters& floats(const char* name, float* values, int32_t count);
 
     // Reads the file: the "BLIT" block into blit (false when its read fails),
     // then the depth-of-field blur's pass count is forced to 2 whatever the
@@ -43,19 +45,31 @@ public:
     // envelope's write fails (or an envelope slot is empty, logged).
     bool save(std::ostream& out, ember::BlitEngine& blit) const;
 
-    // Opens "data/" + fileName through the compressed-stream reader (plain or
-    // gzip) and hands it to part.load. False with one log line when the file
-    // does not open; false when load fails.
-    static bool loadFile(ember::Part& part, const std::string& fileName);
-
     size_t itemCount() const { return items_.size(); }
+    const char* itemName(size_t index) const;
+    bool isEnvelope(size_t index) const;
+
+    // The envelope of the item named name; null when there is none.
+    ember::Envelope* envelope(const std::string& name) const;
+    // Puts value into the slot of the envelope item named name; false when
+    // there is no such item.
+    bool setEnvelope(const std::string& name, ember::Ref<ember::Envelope> value) const;
+    // The values of the raw item named name (count set when not null); null
+    // when there is none.
+    float* floats(const std::string& name, int32_t* count = nullptr) const;
+    // Copies values into the raw item named name; false when there is no such
+    // item or the count differs.
+    bool setFloats(const std::string& name, std::initializer_list<float> values) const;
 
 private:
     struct Item {
+        const char* name = "";
         ember::Ref<ember::Envelope>* envelope = nullptr;
         float* values = nullptr;
         int32_t count = 0;
     };
+    const Item* find(const std::string& name) const;
+
     std::vector<Item> items_;
 };
 

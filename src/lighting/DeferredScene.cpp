@@ -5,8 +5,6 @@
 
 #include "core/Logger.h"
 #include "post/BlitEngine.h"
-#include "post/MotionBlurEngine.h"
-#include "post/SSAOEngine.h"
 #include "rend/BufferObject.h"
 #include "rend/Device.h"
 #include "rend/Framebuffer.h"
@@ -194,25 +192,16 @@ void DeferredScene::render(Device* device, float beat, float /*dt*/) {
     device->storeMatrix(StandardMatrix::ProjectionMatrixInverse, projectionInverse);
 
     const Mat4 view = cam->view;
-    BlitEngine* blit = dynamic_cast<BlitEngine*>(blitEngine.get());
+    BlitEngine* blit = composite();
     if (blit) {
-        const float zNear = cam->zNear, zFar = cam->zFar;
-        if (SSAOEngine* ssao = blit->getSSAOEngine()) {
-            ssao->near = zNear;
-            ssao->far = zFar;
-            std::copy(projCoeffs, projCoeffs + 5, ssao->projCoeffs);
-        }
-        blit->cameraRange[0] = zNear;
-        blit->cameraRange[1] = zFar;
-        blit->cameraRange[2] = zFar - zNear;
-        blit->cameraRange[3] = -(zNear * zFar);
-        blit->noiseParams[1] = beat;
-        if (MotionBlurEngine* motion = blit->getMotionBlurEngine()) {
-            const Mat4 current = (projection * view).inverse();
-            const Mat4 previous = projection * previousView;
-            std::copy(current.m, current.m + 16, motion->currentMatrix);
-            std::copy(previous.m, previous.m + 16, motion->previousMatrix);
-        }
+        BlitEngine::CameraFrame frame;
+        frame.zNear = cam->zNear;
+        frame.zFar = cam->zFar;
+        frame.projCoeffs = projCoeffs;
+        frame.beat = beat;
+        frame.currentInverse = (projection * view).inverse();
+        frame.previous = projection * previousView;
+        blit->setCameraFrame(frame);
     }
     previousView = view;
 
@@ -220,6 +209,14 @@ void DeferredScene::render(Device* device, float beat, float /*dt*/) {
     renderGBuffer(device, view);
     renderLights(device, view, beat);
     if (blit) blit->render(device);
+}
+
+BlitEngine* DeferredScene::composite() const {
+    return dynamic_cast<BlitEngine*>(blitEngine.get());
+}
+
+void DeferredScene::setComposite(BlitEngine* engine) {
+    blitEngine = engine;
 }
 
 void DeferredScene::renderHook(Device* /*device*/, const Mat4& /*view*/, float /*beat*/) {}

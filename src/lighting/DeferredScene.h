@@ -8,6 +8,7 @@
 
 namespace ember {
 
+class BlitEngine;
 class Camera;
 class Device;
 class Envelope;
@@ -75,6 +76,12 @@ public:
     // ending with afterLighting; the composite. Does nothing without camera,
     // scene or framebuffers.
     void render(Device* device, float beat, float dt) override;
+
+    // The part's final composite engine (Part::blitEngine), null before it
+    // is created or when the field holds another kind of object.
+    BlitEngine* composite() const;
+    // Makes engine the part's composite (null clears it).
+    void setComposite(BlitEngine* engine);
 
     // A hook with three arguments the renderer never calls.
     virtual void renderHook(Device* device, const Mat4& view, float beat);

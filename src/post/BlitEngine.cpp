@@ -201,6 +201,19 @@ void BlitEngine::updateVariant() {
     if (effectFlags[SlotSSAO]) variant += 4;
 }
 
+void BlitEngine::setCameraFrame(const CameraFrame& frame) {
+    cameraRange[0] = frame.zNear;
+    cameraRange[1] = frame.zFar;
+    cameraRange[2] = frame.zFar - frame.zNear;
+    cameraRange[3] = -(frame.zNear * frame.zFar);
+    noiseParams[1] = frame.beat;
+    if (SSAOEngine* ssao = getSSAOEngine()) {
+        if (frame.projCoeffs) ssao->setCamera(frame.zNear, frame.zFar, frame.projCoeffs);
+    }
+    if (MotionBlurEngine* motion = getMotionBlurEngine())
+        motion->setMatrices(frame.currentInverse, frame.previous);
+}
+
 void BlitEngine::render(Device* device) {
     if (!quadBuffer_ || variant < 0 || variant >= VariantCount || !programs_[variant]) return;
 

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/Math.h"
 #include "core/Object.h"
 #include "post/MultiPassEngine.h"
 
@@ -72,6 +73,22 @@ public:
     // variant = 2 if glow, light streaks or radial blur is flagged, plus 4 if
     // the depth-of-field stage is flagged. Call after changing effectFlags.
     void updateVariant();
+
+    // What the composite chain needs of the frame's camera: its depth range
+    // and projection coefficients (elements 0, 5, 11, 14, 15 of the inverse
+    // projection), the beat (the noise), and for the motion blur
+    // inverse(projection * view) and projection * the previous view.
+    struct CameraFrame {
+        float zNear = 1.0f;
+        float zFar = 1024.0f;
+        const float* projCoeffs = nullptr;
+        float beat = 0.0f;
+        Mat4 currentInverse;
+        Mat4 previous;
+    };
+    // Sets cameraRange (near, far, far - near, -(near * far)) and the noise's
+    // beat, and hands the SSAO its camera and the motion blur its matrices.
+    void setCameraFrame(const CameraFrame& frame);
 
     // Runs the effect chain and draws programs[variant] into the back buffer
     // (width x height). Advances the per-frame noise generator twice. Does

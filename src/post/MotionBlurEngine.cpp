@@ -28,6 +28,11 @@ void MotionBlurEngine::render(Device* device, const SamplerSetList& sets, int32_
     drawQuad(device);
 }
 
+void MotionBlurEngine::setMatrices(const Mat4& current, const Mat4& previous) {
+    std::copy(current.m, current.m + 16, currentMatrix);
+    std::copy(previous.m, previous.m + 16, previousMatrix);
+}
+
 bool MotionBlurEngine::read(std::istream& in) {
     return ParameterBlock::readTag(in, "MOTB");
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Math.h"
 #include "post/MultiPassEngine.h"
 
 namespace ember {
@@ -20,7 +21,10 @@ public:
 
     static constexpr int32_t BlockSize = 4;
 
-    // 4x4, row by row; both written every frame by the deferred scene.
+    // This frame's inverse(projection * view) and projection * the previous view.
+    void setMatrices(const Mat4& current, const Mat4& previous);
+
+    // 4x4, row by row; both set every frame through the composite.
     float previousMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     float currentMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };

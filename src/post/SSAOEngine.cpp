@@ -1,5 +1,6 @@
 #include "post/SSAOEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -68,6 +69,12 @@ void SSAOEngine::render(Device* device, const SamplerSetList& sets, int32_t /*pa
     program()->setUniform1fv("projCoeffs", 5, projCoeffs);
     device->setSamplerSet(sets[0].get());
     drawQuad(device);
+}
+
+void SSAOEngine::setCamera(float zNear, float zFar, const float coefficients[5]) {
+    near = zNear;
+    far = zFar;
+    std::copy(coefficients, coefficients + 5, projCoeffs);
 }
 
 bool SSAOEngine::read(std::istream& in) {

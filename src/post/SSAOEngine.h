@@ -25,6 +25,10 @@ public:
     bool read(std::istream& in) override;
     bool write(std::ostream& out) override;
 
+    // The camera of this frame: its depth range and elements 0, 5, 11, 14 and
+    // 15 of its inverse projection.
+    void setCamera(float zNear, float zFar, const float coefficients[5]);
+
     // The kernel of the last initiate: SampleCount three-float vectors.
     const float* giSamples() const { return giSamples_; }
 

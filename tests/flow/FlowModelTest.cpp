@@ -10,6 +10,8 @@
 #include "generators/Random.h"
 #include "loaders/ImageLoader.h"
 #include "parts/FlowModel.h"
+#include "post/BlitEngine.h"
+#include "shared/PartParameters.h"
 
 namespace {
 
@@ -256,10 +258,29 @@ TEST(FlowModelShapes, SameBeatGivesTheSameRebirthDraws) {
     EXPECT_NE(std::memcmp(a.data(), c.data(), a.size() * sizeof(qm::FlowShape)), 0);
 }
 
-std::string bytesOf(const FlowModel& model) {
+// The tail as the part's parameter file stores it: the bytes after the composite's block.
+std::string bytesOf(FlowModel model) {
+    qm::PartParameters list;
+    model.declareTail(list);
+    ember::Ref<ember::BlitEngine> blit(new ember::BlitEngine());
+    blit->createOfflineEffects();
     std::ostringstream out;
-    EXPECT_TRUE(model.writeTail(out));
-    return out.str();
+    EXPECT_TRUE(list.save(out, *blit));
+    return out.str().substr(ember::BlitEngine::BlockSize);
+}
+
+// Reads a composite block followed by tail into model, as the part's load does.
+void readTail(FlowModel& model, const std::string& tail) {
+    qm::PartParameters list;
+    model.declareTail(list);
+    ember::Ref<ember::BlitEngine> blit(new ember::BlitEngine());
+    blit->createOfflineEffects();
+    std::ostringstream head;
+    ASSERT_TRUE(blit->write(head));
+    std::istringstream in(head.str() + tail);
+    // A short tail is no error: what is missing keeps its value.
+    ASSERT_TRUE(list.load(in, *blit));
+    model.resetShapeInfo();
 }
 
 TEST(FlowModelTail, RoundTripOf272Bytes) {
@@ -282,8 +303,7 @@ TEST(FlowModelTail, RoundTripOf272Bytes) {
     EXPECT_FLOAT_EQ(deltaX, 0.07f);
 
     FlowModel read;
-    std::istringstream in(bytes);
-    ASSERT_TRUE(read.readTail(in));
+    readTail(read, bytes);
     EXPECT_EQ(bytesOf(read), bytes);
     for (int i = 0; i < 8; ++i) {
         EXPECT_FLOAT_EQ(read.shapeInfo[i].z, written.baseShapeInfo[i].z);
@@ -303,8 +323,7 @@ TEST(FlowModelTail, ShortTailsKeepDefaults) {
 
     // The file ends right after its envelope block.
     FlowModel none;
-    std::istringstream empty("");
-    EXPECT_FALSE(none.readTail(empty));
+    readTail(none, "");
     EXPECT_EQ(bytesOf(none), bytesOf(defaults));
 
     // 20 bytes: the first base record and one float of the first shape parameters.
@@ -313,8 +332,7 @@ TEST(FlowModelTail, ShortTailsKeepDefaults) {
     full.shapeParams[0] = {5.0f, 4.0f, 3.0f, 2.0f};
     const std::string bytes = bytesOf(full).substr(0, 20);
     FlowModel partial;
-    std::istringstream in(bytes);
-    EXPECT_FALSE(partial.readTail(in));
+    readTail(partial, bytes);
     EXPECT_FLOAT_EQ(partial.baseShapeInfo[0].z, 7.0f);
     EXPECT_FLOAT_EQ(partial.shapeInfo[0].x, 9.0f);
     EXPECT_FLOAT_EQ(partial.shapeParams[0].x, 5.0f);

@@ -40,15 +40,20 @@ std::string head(float cameraValue) {
     envelope->addKey(key);
     std::ostringstream out;
     qm::PartParameters parameters;
-    parameters.envelope(&envelope);
+    parameters.envelope("camera", &envelope);
     EXPECT_TRUE(parameters.save(out, *blit));
     return out.str();
 }
 
-std::string tailOf(const qm::FlowModel& model) {
+// The part's 272-byte tail as its parameter file stores it after the composite's block.
+std::string tailOf(qm::FlowModel model) {
+    qm::PartParameters parameters;
+    model.declareTail(parameters);
+    Ref<BlitEngine> blit(new BlitEngine());
+    blit->createOfflineEffects();
     std::ostringstream out;
-    EXPECT_TRUE(model.writeTail(out));
-    return out.str();
+    EXPECT_TRUE(parameters.save(out, *blit));
+    return out.str().substr(BlitEngine::BlockSize);
 }
 
 class FlowParameterFile : public ::testing::Test {

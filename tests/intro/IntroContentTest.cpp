@@ -124,8 +124,8 @@ TEST(IntroContent, ParameterFileLoadsThroughThePartsList) {
     ASSERT_TRUE(intro.parameters().load(in, *blit));
     EXPECT_EQ(blit->passCounts[0], 2);
     // The dance steps eight frames a beat from 64; the camera stays on camera 0.
-    EXPECT_FLOAT_EQ(intro.danceEnvelope->evaluate(65.0f), 8.0f);
-    EXPECT_FLOAT_EQ(intro.danceEnvelope->evaluate(80.0f), 128.0f);
+    EXPECT_FLOAT_EQ(intro.parameters().envelope("danceEnvelope")->evaluate(65.0f), 8.0f);
+    EXPECT_FLOAT_EQ(intro.parameters().envelope("danceEnvelope")->evaluate(80.0f), 128.0f);
     EXPECT_EQ(intro.partEnvelope->evaluate(50.0f), 0.0f);
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "IntroTestSupport.h"
 #include "core/Logger.h"
@@ -43,25 +44,26 @@ Ref<Envelope> constant(float v) {
 
 TEST(Intro, UpdateTurnsEnvelopesAndTheClockIntoUniformValues) {
     Ref<Intro> intro(new Intro());
-    intro->wobbleEnvelope = ramp(0.0f, 2.0f, 96.0f, 10.0f);
-    intro->morphParamsEnvelope = ramp(0.0f, 0.0f, 16.0f, 1.0f);
-    intro->effectEnvelope = ramp(0.0f, 1.0f, 64.0f, -1.0f);
-    intro->morphEnvelope = ramp(0.0f, 0.0f, 64.0f, 3.0f);
+    intro->parameters().setEnvelope("wobbleEnvelope", ramp(0.0f, 2.0f, 96.0f, 10.0f));
+    intro->parameters().setEnvelope("morphParamsEnvelope", ramp(0.0f, 0.0f, 16.0f, 1.0f));
+    intro->parameters().setEnvelope("effectEnvelope", ramp(0.0f, 1.0f, 64.0f, -1.0f));
+    intro->parameters().setEnvelope("morphEnvelope", ramp(0.0f, 0.0f, 64.0f, 3.0f));
     // Frame values from -24 at beat 64 rising 8 a beat: negative values truncate toward zero.
-    intro->danceEnvelope = ramp(64.0f, -24.0f, 72.0f, 40.0f);
-    intro->danceFrames.clear();
-    for (int32_t k = 0; k < 5; ++k) intro->danceFrames.insert(intro->danceFrames.end(), {100 * k, 10 + k});
-    intro->wobblePhase = 0.5f;
+    intro->parameters().setEnvelope("danceEnvelope", ramp(64.0f, -24.0f, 72.0f, 40.0f));
+    std::vector<int32_t> pairs;
+    for (int32_t k = 0; k < 5; ++k) pairs.insert(pairs.end(), {100 * k, 10 + k});
+    intro->setDanceFrames(pairs);
+    intro->setWobblePhase(0.5f);
     for (float beat : {0.0f, 4.0f, 9.3f, 16.0f, 40.5f, 64.0f, 64.2f, 66.9f, 95.9f}) {
         intro->update(beat, 1.0f / 60.0f);
         const float frequency = 2.0f + 8.0f * beat / 96.0f;
         const float wobble = std::sin(frequency * beat + 0.5f) * 0.25f;
-        EXPECT_FLOAT_EQ(intro->wobbleFrequency, frequency) << beat;
-        EXPECT_NEAR(intro->wobble, wobble, 1e-5f) << beat;
-        EXPECT_FLOAT_EQ(intro->morphParams[1], std::min(beat / 16.0f, 1.0f)) << beat;
-        EXPECT_NEAR(intro->effectScale, (1.0f - std::min(beat, 64.0f) / 32.0f) + wobble, 1e-5f) << beat;
-        EXPECT_NEAR(intro->morph, 3.0f * std::min(beat, 64.0f) / 64.0f, 1e-5f) << beat;
-        EXPECT_EQ(intro->warpedTime, qm::StutterClock::warpedTime(beat)) << beat;
+        EXPECT_FLOAT_EQ(intro->wobbleFrequency(), frequency) << beat;
+        EXPECT_NEAR(intro->wobble(), wobble, 1e-5f) << beat;
+        EXPECT_FLOAT_EQ(intro->morphParams()[1], std::min(beat / 16.0f, 1.0f)) << beat;
+        EXPECT_NEAR(intro->effectScale(), (1.0f - std::min(beat, 64.0f) / 32.0f) + wobble, 1e-5f) << beat;
+        EXPECT_NEAR(intro->morph(), 3.0f * std::min(beat, 64.0f) / 64.0f, 1e-5f) << beat;
+        EXPECT_EQ(intro->warpedTime(), qm::StutterClock::warpedTime(beat)) << beat;
     }
     struct Frame {
         float beat;
@@ -72,8 +74,8 @@ TEST(Intro, UpdateTurnsEnvelopesAndTheClockIntoUniformValues) {
     const Frame frames[] = {{64.2f, 4}, {66.9f, 0}, {10.0f, 2}, {70.0f, 4}};
     for (const Frame& f : frames) {
         intro->update(f.beat, 0.0f);
-        EXPECT_EQ(intro->instanceBufferOffset, 100 * f.pair) << f.beat;
-        EXPECT_EQ(intro->danceInstances, 10 + f.pair) << f.beat;
+        EXPECT_EQ(intro->instanceBufferOffset(), 100 * f.pair) << f.beat;
+        EXPECT_EQ(intro->danceInstances(), 10 + f.pair) << f.beat;
     }
 }
 
@@ -103,18 +105,17 @@ TEST(Intro, SaveThenLoadRestoresEnvelopesAndTheTailInFileOrder) {
     blit->createOfflineEffects();
     blit->passCounts[0] = 9;
     // Intro reads its composite from the part; the test gives it the offline one.
-    struct Access : Intro {
-        static void give(Intro& i, ember::BlitEngine* b) { static_cast<Access&>(i).blitEngine = b; }
-    };
-    Access::give(*source, blit.get());
+    source->setComposite(blit.get());
     source->partEnvelope = constant(0.0f);
-    source->morphParamsEnvelope = constant(1.0f);
-    source->effectEnvelope = constant(2.0f);
-    source->wobbleEnvelope = constant(3.0f);
-    source->morphEnvelope = constant(4.0f);
-    source->danceEnvelope = constant(5.0f);
-    float* tails[] = {source->superShapeParams, source->morphParams, source->sphereParams,
-                      source->spikeParams, source->knotParams};
+    source->parameters().setEnvelope("morphParamsEnvelope", constant(1.0f));
+    source->parameters().setEnvelope("effectEnvelope", constant(2.0f));
+    source->parameters().setEnvelope("wobbleEnvelope", constant(3.0f));
+    source->parameters().setEnvelope("morphEnvelope", constant(4.0f));
+    source->parameters().setEnvelope("danceEnvelope", constant(5.0f));
+    const char* const tailNames[] = {"superShapeParams", "morphParams", "sphereParams", "spikeParams",
+                                     "knotParams"};
+    float* tails[5];
+    for (int r = 0; r < 5; ++r) tails[r] = source->parameters().floats(tailNames[r]);
     for (int r = 0; r < 5; ++r)
         for (int i = 0; i < 4; ++i) tails[r][i] = float(10 * r + i);
     std::stringstream out;
@@ -131,16 +132,16 @@ TEST(Intro, SaveThenLoadRestoresEnvelopesAndTheTailInFileOrder) {
     Ref<Intro> copy(new Intro());
     Ref<ember::BlitEngine> other(new ember::BlitEngine());
     other->createOfflineEffects();
-    Access::give(*copy, other.get());
+    copy->setComposite(other.get());
     std::istringstream in(bytes);
     ASSERT_TRUE(copy->load(in));
     EXPECT_EQ(other->passCounts[0], 2);
-    const Ref<Envelope>* envelopes[] = {&copy->partEnvelope,   &copy->morphParamsEnvelope,
-                                        &copy->effectEnvelope, &copy->wobbleEnvelope,
-                                        &copy->morphEnvelope,  &copy->danceEnvelope};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ((*envelopes[i])->evaluate(33.0f), float(i));
-    float* copied[] = {copy->superShapeParams, copy->morphParams, copy->sphereParams, copy->spikeParams,
-                       copy->knotParams};
+    const char* const envelopeNames[] = {"camera",         "morphParamsEnvelope", "effectEnvelope",
+                                         "wobbleEnvelope", "morphEnvelope",       "danceEnvelope"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(copy->parameters().envelope(envelopeNames[i])->evaluate(33.0f), float(i));
+    float* copied[5];
+    for (int r = 0; r < 5; ++r) copied[r] = copy->parameters().floats(tailNames[r]);
     for (int r = 0; r < 5; ++r)
         for (int i = 0; i < 4; ++i) EXPECT_EQ(copied[r][i], float(10 * r + i));
 }

@@ -14,6 +14,8 @@
 #include "post/GlowEngine.h"
 #include "post/SSAOEngine.h"
 #include "scene/Envelope.h"
+#include "scene/Scene.h"
+#include "shared/DemoPart.h"
 #include "shared/PartParameters.h"
 
 namespace {
@@ -39,8 +41,8 @@ struct IntroLike {
     PartParameters list;
     IntroLike() {
         for (int i = 0; i < 20; ++i) tail[i] = -1.0f;
-        for (auto& e : env) list.envelope(&e);
-        list.floats(tail, 20);
+        for (auto& e : env) list.envelope("envelope", &e);
+        list.floats("tail", tail, 20);
     }
 };
 
@@ -111,8 +113,8 @@ TEST(PartParameters, HouseCutAfterItsFourthEnvelopeFails) {
     PartParameters save, load;
     for (int i = 0; i < 5; ++i) {
         src[i] = ramp(0.0f, float(i), 4.0f, 1.0f);
-        save.envelope(&src[i]);
-        load.envelope(&dst[i]);
+        save.envelope("envelope", &src[i]);
+        load.envelope("envelope", &dst[i]);
     }
     Ref<BlitEngine> blit = offlineBlit();
     std::stringstream out;
@@ -155,26 +157,25 @@ TEST(PartParameters, SingleKeyCameraEnvelopeIsConstant) {
     k.value = 0.0f;
     camera->addKey(k);
     PartParameters list;
-    list.envelope(&camera);
+    list.envelope("camera", &camera);
     std::stringstream out;
     ASSERT_TRUE(list.save(out, *offlineBlit()));
     Ref<Envelope> loaded;
     PartParameters read;
-    read.envelope(&loaded);
+    read.envelope("camera", &loaded);
     ASSERT_TRUE(read.load(out, *offlineBlit()));
     for (float beat : {-10.0f, 0.0f, 17.5f, 95.9f, 500.0f}) EXPECT_EQ(loaded->evaluate(beat), 0.0f);
 }
 
 TEST(PartParameters, MissingFileFailsWithALogLine) {
     openLog();
-    struct Probe : ember::Part {
-        bool initiate() override { return true; }
-        void terminate() override {}
-        void update(float, float) override {}
-        void render(ember::Device*, float, float) override {}
+    struct Probe : qm::DemoPart {
+        Probe() : DemoPart("Probe") {}
+        Ref<ember::Scene> buildScene() override { return {}; }
+        using DemoPart::loadParameters;
     };
     Ref<Probe> part(new Probe());
-    EXPECT_FALSE(PartParameters::loadFile(*part, "no-such-part.dat"));
+    EXPECT_FALSE(part->loadParameters("no-such-part.dat"));
     EXPECT_NE(readLog().find("data/no-such-part.dat"), std::string::npos);
 }
 

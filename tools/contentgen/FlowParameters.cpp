@@ -5,6 +5,8 @@
 #include <string>
 
 #include "Generator.h"
+#include "PartFile.h"
+#include "parts/Flow.h"
 #include "parts/FlowModel.h"
 #include "post/BlitEngine.h"
 #include "post/GlowEngine.h"
@@ -35,7 +37,8 @@ bool generateFlowParameters(const std::string& dataDir) {
     key.time = 96.0f;
     cameraChoice->addKey(key);
 
-    qm::FlowModel model;
+    ember::Ref<qm::Flow> flow(new qm::Flow());
+    qm::FlowModel& model = flow->model();
     // Disc radii (drawn 1.25 times this many twelfths of the screen wide) and how hard each
     // disc pushes the ink aside; the rest are the flow's own scales.
     const float radius[qm::FlowModel::ShapeCount] = {1.0f, 0.95f, 1.05f, 0.98f, 1.02f, 0.94f, 1.06f, 0.96f};
@@ -47,20 +50,8 @@ bool generateFlowParameters(const std::string& dataDir) {
     model.envelope = 0.17f;
     model.noiseLengthScale = 0.1f;
     model.noiseGain = 0.1f;
-
-    const std::string path = dataDir + "/flow.dat";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        std::fprintf(stderr, "flow: cannot write %s\n", path.c_str());
-        return false;
-    }
-    qm::PartParameters parameters;
-    parameters.envelope(&cameraChoice);
-    if (!parameters.save(out, *blit) || !model.writeTail(out)) {
-        std::fprintf(stderr, "flow: writing %s failed\n", path.c_str());
-        return false;
-    }
-    return true;
+    if (!flow->parameters().setEnvelope("camera", cameraChoice)) return false;
+    return savePartFile(*flow, blit.get(), dataDir + "/flow.dat");
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "Generator.h"
+#include "PartFile.h"
+#include "parts/Intro.h"
 #include "post/BlitEngine.h"
 #include "post/GlowEngine.h"
 #include "post/SSAOEngine.h"
@@ -81,52 +83,43 @@ bool writeIntroParameters(const std::string& dataDir) {
                                Envelope::Linear);
     Ref<Envelope> dance = keys({{64.0f, 0.0f}, {72.0f, 64.0f}}, Envelope::Linear, Envelope::LinearExtend);
 
-    float superShape[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    float morphParams[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    float sphere[4] = {5.0f, 4.0f, 0.22f, 1.7f};
-    float spike[4] = {6.0f, 5.0f, 0.55f, 6.0f};
-    float knot[4] = {2.0f, 3.0f, 1.15f, 0.32f};
-
-    ember::BlitEngine blit;
-    blit.createOfflineEffects();
+    Ref<ember::BlitEngine> blit(new ember::BlitEngine());
+    blit->createOfflineEffects();
     // Glow on the highlights, a shallow depth of field focused on the clouds
     // (8 units below the camera), the production gradient over the grade.
-    blit.effectFlags[ember::BlitEngine::SlotGlow] = true;
-    blit.effectFlags[ember::BlitEngine::SlotSSAO] = true;
-    blit.passCounts[ember::BlitEngine::SlotGlow] = 2;
-    blit.passCounts[ember::BlitEngine::SlotBlur] = 2;
-    blit.lutFade = 0.35f;
-    blit.dofParams[0] = 8.0f;
-    blit.dofParams[1] = 1.6f;
-    blit.dofParams[2] = 6.0f;
-    blit.gammaParams[0] = 1.0f;
-    blit.gammaParams[1] = 1.6f;
-    blit.noiseParams[2] = 0.035f;
+    blit->effectFlags[ember::BlitEngine::SlotGlow] = true;
+    blit->effectFlags[ember::BlitEngine::SlotSSAO] = true;
+    blit->passCounts[ember::BlitEngine::SlotGlow] = 2;
+    blit->passCounts[ember::BlitEngine::SlotBlur] = 2;
+    blit->lutFade = 0.35f;
+    blit->dofParams[0] = 8.0f;
+    blit->dofParams[1] = 1.6f;
+    blit->dofParams[2] = 6.0f;
+    blit->gammaParams[0] = 1.0f;
+    blit->gammaParams[1] = 1.6f;
+    blit->noiseParams[2] = 0.035f;
     float glow[4] = {0.55f, 0.5f, 0.45f, 0.6f};
-    std::copy(glow, glow + 4, blit.getGlowEngine()->color);
-    ember::SSAOEngine* ssao = blit.getSSAOEngine();
+    std::copy(glow, glow + 4, blit->getGlowEngine()->color);
+    ember::SSAOEngine* ssao = blit->getSSAOEngine();
     ssao->radius = 0.12f;
     ssao->attPower = 1.5f;
 
-    qm::PartParameters list;
-    list.envelope(&camera)
-        .envelope(&assemble)
-        .envelope(&effect)
-        .envelope(&wobble)
-        .envelope(&morph)
-        .envelope(&dance)
-        .floats(superShape, 4)
-        .floats(morphParams, 4)
-        .floats(sphere, 4)
-        .floats(spike, 4)
-        .floats(knot, 4);
-    const std::string path = dataDir + "/intro.dat";
-    std::ofstream out(path, std::ios::binary);
-    if (!out || !list.save(out, blit)) {
-        std::fprintf(stderr, "intro.dat: cannot write %s\n", path.c_str());
+    Ref<qm::Intro> intro(new qm::Intro());
+    const qm::PartParameters& items = intro->parameters();
+    const bool filled =
+        items.setEnvelope("camera", camera) && items.setEnvelope("morphParamsEnvelope", assemble) &&
+        items.setEnvelope("effectEnvelope", effect) && items.setEnvelope("wobbleEnvelope", wobble) &&
+        items.setEnvelope("morphEnvelope", morph) && items.setEnvelope("danceEnvelope", dance) &&
+        items.setFloats("superShapeParams", {1.0f, 1.0f, 1.0f, 1.0f}) &&
+        items.setFloats("morphParams", {0.0f, 0.0f, 1.0f, 1.0f}) &&
+        items.setFloats("sphereParams", {5.0f, 4.0f, 0.22f, 1.7f}) &&
+        items.setFloats("spikeParams", {6.0f, 5.0f, 0.55f, 6.0f}) &&
+        items.setFloats("knotParams", {2.0f, 3.0f, 1.15f, 0.32f});
+    if (!filled) {
+        std::fprintf(stderr, "intro.dat: the part lacks an item this tool fills\n");
         return false;
     }
-    return true;
+    return savePartFile(*intro, blit.get(), dataDir + "/intro.dat");
 }
 
 }  // namespace

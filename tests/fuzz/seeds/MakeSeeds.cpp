@@ -160,14 +160,14 @@ int main(int argc, char** argv) {
     // a file ending inside its tail (the rest keeps its defaults).
     {
         Ref<OfflinePart<qm::Intro>> intro(new OfflinePart<qm::Intro>);
-        for (Ref<Envelope>* e : {&intro->partEnvelope, &intro->morphParamsEnvelope, &intro->effectEnvelope,
-                                 &intro->wobbleEnvelope, &intro->morphEnvelope, &intro->danceEnvelope})
-            *e = keyed(1, Envelope::Linear, 0);
+        const qm::PartParameters& items = intro->parameters();
+        for (size_t i = 0; i < items.itemCount(); ++i)
+            if (items.isEnvelope(i)) items.setEnvelope(items.itemName(i), keyed(1, Envelope::Linear, 0));
         put("intro_params", "constant.dat", saved(*intro));
         int32_t shape = 0;
-        for (Ref<Envelope>* e : {&intro->partEnvelope, &intro->morphParamsEnvelope, &intro->effectEnvelope,
-                                 &intro->wobbleEnvelope, &intro->morphEnvelope, &intro->danceEnvelope}) {
-            *e = keyed(3, shape, shape % 6);
+        for (size_t i = 0; i < items.itemCount(); ++i) {
+            if (!items.isEnvelope(i)) continue;
+            items.setEnvelope(items.itemName(i), keyed(3, shape, shape % 6));
             ++shape;
         }
         for (bool& flag : intro->composite->effectFlags) flag = true;

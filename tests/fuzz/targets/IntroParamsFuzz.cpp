@@ -20,10 +20,9 @@ EMBER_FUZZ_TARGET(intro_params) {
     if (!intro->load(in)) return 0;
 
     volatile float sum = 0.0f;
-    for (const ember::Ref<ember::Envelope>* e :
-         {&intro->partEnvelope, &intro->morphParamsEnvelope, &intro->effectEnvelope, &intro->wobbleEnvelope,
-          &intro->morphEnvelope, &intro->danceEnvelope})
-        sum = sum + ember::fuzz::sweepEnvelope(e->get());
+    const qm::PartParameters& items = intro->parameters();
+    for (size_t i = 0; i < items.itemCount(); ++i)
+        if (items.isEnvelope(i)) sum = sum + ember::fuzz::sweepEnvelope(items.envelope(items.itemName(i)));
     for (float beat = -1.0f; beat <= 97.0f; beat += 3.25f) intro->update(beat, 1.0f / 60.0f);
 
     std::ostringstream out;
