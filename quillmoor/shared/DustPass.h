@@ -17,7 +17,7 @@ namespace qm {
 // accumulation: every particle as one soft sprite with "marrow/dust". The
 // part fills and uploads the particles (its own recipe: position, unit drift
 // direction, colour offset (0, 0, 0), (mote size, 0, 0) with size 20 =
-// a mote of 0.2 world units), builds the sampler set for the program
+// a mote of 0.1 world units), builds the sampler set for the program
 // ("normal_depth", "particle", "noise") and hands both over.
 //
 //   buildScene:

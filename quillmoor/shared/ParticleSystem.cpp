@@ -15,6 +15,8 @@ namespace {
 const char* const kSource = "quillmoor/shared/ParticleSystem";
 }  // namespace
 
+ParticleSystem::ParticleSystem() = default;
+
 ParticleSystem::~ParticleSystem() = default;
 
 bool ParticleSystem::create(int32_t count) {

@@ -38,7 +38,7 @@ public:
     // More than this is refused (96 MiB of records).
     static constexpr int32_t MaxParticles = 1 << 21;
 
-    ParticleSystem() = default;
+    ParticleSystem();
     ~ParticleSystem() override;
 
     // Replaces the records by count uninitialised ones (the old records are

@@ -26,6 +26,8 @@ int32_t& holders() {
 
 }  // namespace
 
+VoxelScape::VoxelScape() = default;
+
 VoxelScape::~VoxelScape() {
     reset();
 }

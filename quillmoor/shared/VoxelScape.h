@@ -33,7 +33,7 @@ public:
     static constexpr int32_t PointBytes = 16;
     static constexpr int32_t Capacity = BufferBytes / PointBytes;  // 2,097,152 points
 
-    VoxelScape() = default;
+    VoxelScape();
     // Runs reset.
     ~VoxelScape() override;
 

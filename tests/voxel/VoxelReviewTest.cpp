@@ -140,7 +140,7 @@ public:
 
         // Dust in a slab over the house, drifting slowly.
         Ref<qm::ParticleSystem> particles(new qm::ParticleSystem());
-        if (!particles->create(3000)) return {};
+        if (!particles->create(900)) return {};
         qm::Random random(171717);
         for (qm::Particle& p : *particles) {
             const float x = 7.0f * random.next(), y = 2.5f + 2.5f * random.next(), z = 5.0f * random.next();
@@ -184,8 +184,11 @@ public:
         voxels.followCamera(*static_cast<Camera*>(camera.get()));
     }
 
+    // As Tunnel orders it: the voxel pass first, so the shadow map sees this
+    // frame's cubes.
     void render(Device* device, float beat, float dt) override {
         voxels.show(showVoxels, device, beat);
+        renderProjectiveShadow(device, shadowTarget.get(), projector.get());
         clearColor[0] = clearColor[1] = clearColor[2] = clearColor[3] = 0.0f;
         DemoPart::render(device, beat, dt);
     }
@@ -201,6 +204,7 @@ public:
     Ref<qm::LightCones> cones;
     Ref<ProjectiveLight> projector;
     std::vector<Ref<Node>> coneLights;
+    Ref<Framebuffer> shadowTarget;
     bool showVoxels = false;
     bool withDust = false;
     bool withCones = false;
@@ -246,7 +250,6 @@ protected:
     void frame(ReviewPart& part, float beat) {
         device_->resetDevice();
         part.update(beat, 0.0f);
-        part.renderProjectiveShadow(device_.get(), projectiveTarget_.get(), part.projector.get());
         part.render(device_.get(), beat, 0.0f);
         glFinish();
     }
@@ -273,6 +276,7 @@ TEST_F(VoxelReview, MeshVoxelsDustAndCone) {
     Ref<BlitEngine> blit(new BlitEngine());
     ASSERT_TRUE(blit->initiate("qm_gradient", lighttest::kWidth, lighttest::kHeight)) << posttest::readLog();
     part->setComposite(blit.get());
+    part->shadowTarget = projectiveTarget_;
     ASSERT_TRUE(part->initiate()) << posttest::readLog();
     part->voxels.setVoxelSize(0.2f);
 

@@ -79,19 +79,19 @@ protected:
 };
 
 // Cells of the grid (index = floor(p / size + center)) in world units of
-// size 0.25: a right triangle with its corners at cell centres covers the
-// cells whose squares it meets: rows of 5, 4, 3, 2, 1.
+// size 0.25: a right triangle from cell centre (0.5, 0.5) with legs of 3.8
+// cells covers the cells whose squares it meets: rows of 5, 4, 3, 2, 1.
 TEST_F(VoxelScapeTest, KnownMeshesCaptureTheExpectedPoints) {
     const float s = 0.25f;
     const float h = 0.5f * s;  // the middle of cell row 0
     auto cell = [s](float c) { return c * s; };
     lighttest::MeshData single =
-        triangle(h, cell(0.5f), cell(0.5f), cell(4.5f), cell(0.5f), cell(0.5f), cell(4.5f));
+        triangle(h, cell(0.5f), cell(0.5f), cell(4.3f), cell(0.5f), cell(0.5f), cell(4.3f));
     lighttest::MeshData quad = single;
     {
         const uint32_t base = quad.count();
         const Vec3 n(0, 1, 0), t(1, 0, 0);
-        quad.vertex(Vec3(cell(4.5f), h, cell(4.5f)), n, t, 1, 1);
+        quad.vertex(Vec3(cell(4.3f), h, cell(4.3f)), n, t, 1, 1);
         quad.indices.insert(quad.indices.end(), {1, base, 2});
     }
     const struct {
@@ -102,8 +102,9 @@ TEST_F(VoxelScapeTest, KnownMeshesCaptureTheExpectedPoints) {
         int32_t expected;
     } cases[] = {
         {"one triangle", &single, Vec3(), Vec3(), Mat4(), 15},
-        // Cells along the shared diagonal are written by both triangles.
-        {"a square of two triangles", &quad, Vec3(), Vec3(), Mat4(), 30},
+        // The second triangle meets 19 cells; the 9 along the shared
+        // diagonal are written by both.
+        {"a square of two triangles", &quad, Vec3(), Vec3(), Mat4(), 34},
         // Column x = 0 (centres 0.5 cells) lies more than half a cube
         // diagonal behind a camera at x = 2 cells looking along +x.
         {"half behind the camera", &single, Vec3(cell(2.0f), 0, 0), Vec3(1, 0, 0), Mat4(), 10},
@@ -128,7 +129,8 @@ TEST_F(VoxelScapeTest, KnownMeshesCaptureTheExpectedPoints) {
             EXPECT_NEAR(ix, std::round(ix), 1e-3f);
             EXPECT_NEAR(iy, 0.0f, 1e-3f);
             EXPECT_NEAR(iz, std::round(iz), 1e-3f);
-            EXPECT_LE(std::lround(ix) + std::lround(iz), 4) << "outside the triangle's cells";
+            if (c.mesh == &single)
+                EXPECT_LE(std::lround(ix) + std::lround(iz), 4) << "outside the triangle's cells";
             cells.insert({int(std::lround(ix)), 0, int(std::lround(iz))});
         }
         // Only the square's diagonal repeats cells.
@@ -209,7 +211,9 @@ TEST_F(VoxelScapeTest, SurfacesAreCoveredWithoutHoles) {
         if (c.mesh == &sphere) {
             for (const Point& p : points) {
                 const float r = (Vec3(p.x, p.y, p.z) - center).length();
-                EXPECT_LE(std::fabs(r - 3.0f), 0.8661f * p.edge + 1e-3f);
+                // Within a cube's half diagonal of the mesh, which lies up to
+                // 0.03 inside the true sphere between its vertices.
+                EXPECT_LE(std::fabs(r - 3.0f), 0.8661f * p.edge + 0.03f);
             }
         }
     }
@@ -257,7 +261,7 @@ TEST_F(VoxelScapeTest, CubesDrawnAfterPassesOfNoneOneAndMany) {
     } cases[] = {
         {"none", triangle(0.1f, 50, 50, 50.05f, 50, 50, 50.05f), 0},
         {"one", triangle(0.1f, 0.05f, 0.05f, 0.15f, 0.05f, 0.05f, 0.15f), 1},
-        {"fifteen", triangle(0.5f * s, 0.5f * s, 0.5f * s, 4.5f * s, 0.5f * s, 0.5f * s, 4.5f * s), 15},
+        {"fifteen", triangle(0.5f * s, 0.5f * s, 0.5f * s, 4.3f * s, 0.5f * s, 0.5f * s, 4.3f * s), 15},
     };
     const size_t cubeTriangles = cubes_->indexCount() / 3;
     for (const auto& c : cases) {

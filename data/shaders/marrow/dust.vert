@@ -2,7 +2,7 @@
 // Dust motes drifting in the air, drawn after lighting as soft additive
 // sprites. Each particle record: POSITION its rest position (world), NORMAL
 // the unit direction it drifts along, COLOR an offset to the motes' colour,
-// TANGENT.x its size in hundredths of a world unit (20: a mote of 0.2).
+// TANGENT.x its size in two-hundredths of a world unit (20: a mote of 0.1).
 // The drift is a slow swing along the direction with a gentler sway across
 // it, phased per particle, so the cloud breathes instead of streaming away.
 layout(location = 0) in vec3 POSITION;
@@ -21,7 +21,7 @@ flat out vec3 moteColor;
 flat out float moteDepth;
 
 const vec3 MOTE = vec3(1.0, 0.86, 0.68);
-const float BRIGHTNESS = 0.55;
+const float BRIGHTNESS = 0.3;
 
 float hash(vec3 p)
 {
@@ -47,7 +47,7 @@ void main()
 
     // Diameter in pixels: world size over the visible height at that depth.
     float pixelsPerUnit = 0.5 / (viewport.y * max(projCoeffs[1], 1e-4) * max(depth, 1e-3));
-    float diameter = max(TANGENT.x, 0.0) * 0.01 * pixelsPerUnit;
+    float diameter = max(TANGENT.x, 0.0) * 0.005 * pixelsPerUnit;
     // Below two pixels the sprite keeps its size and gives up brightness
     // instead, so far motes fade out rather than shimmer.
     float coverage = clamp(diameter * diameter / 4.0, 0.0, 1.0);

@@ -53,12 +53,16 @@ vec3 fromWalk(vec3 p, int d)
     return d == 0 ? p.zxy : (d == 1 ? p.yzx : p);
 }
 
-// First and last cell index of the closed interval [lo, hi]; a cell merely
-// touched at hi is left out unless the interval is a single point.
+// First and last cell index of the interval [lo, hi], widened by a
+// thousandth of a cell so that rounding never opens a gap where a triangle
+// edge runs along a cell boundary (a cell the triangle only touches may be
+// written).
+const float SLACK = 1e-3;
+
 ivec2 cellRange(float lo, float hi)
 {
-    int first = int(floor(lo));
-    return ivec2(first, max(int(ceil(hi)) - 1, first));
+    int first = int(floor(lo - SLACK));
+    return ivec2(first, max(int(ceil(hi + SLACK)) - 1, first));
 }
 
 // The u extent of the triangle inside the strip y0 <= v <= y1 (scale m).

@@ -60,7 +60,7 @@ vec3 sliceHaze(float rimStart)
     float rim = 1.0 - smoothstep(rimStart, 1.0, rho);
     float section = luminance(texture(shape, sliceUV));
     float a = clamp(along, 0.0, 1.0);
-    float falloff = (1.0 - smoothstep(0.45, 1.0, a)) * (0.3 + 0.7 / (1.0 + 5.0 * a * a));
+    float falloff = (1.0 - smoothstep(0.7, 1.0, a)) * (0.45 + 0.55 / (1.0 + 3.0 * a * a));
 
     // Where the beam meets a surface the haze picks up a little of it.
     vec3 contact = vec3(1.0);
