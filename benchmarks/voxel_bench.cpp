@@ -344,3 +344,19 @@ int main(int argc, char** argv) {
     fixture = nullptr;
     return 0;
 }
+
+// Recorded figures (manual wall time to glFinish / the count read back; the
+// full-screen pass measured in the same run): llvmpipe (LLVM 15.0.6, 256
+// bits), Mesa, under Xvfb on a 2-core machine shared with other builds (load
+// average 7 to 9), 2026-12-13. One full-screen pass 1280x720 RGBA16F: 8.4 ms
+// (median of 21 at start-up); 14.0 ms as the benchmark loop measured it.
+//
+//   voxelize, 10,755 points (grid 0.49)       146.6 ms   17.5 full-screen passes
+//   voxelize, 100,145 points (grid 0.059)     360.0 ms   42.9 full-screen passes
+//   voxelize, 1,000,030 points (grid 0.0146)  1735 ms    206.8 full-screen passes
+//   dust, 8,192 motes of 7-35 px               59.7 ms    7.1 full-screen passes
+//
+// The voxel pass pays about 140 ms on llvmpipe for the 4,608 source triangles
+// alone (32 geometry invocations each, most of which find no column of their
+// own), then roughly 1.6 ms per 1,000 points written. No GPU machine was lent
+// to this session, so there are no hardware figures yet.
