@@ -120,4 +120,10 @@ Ref<Mesh> DemoPart::requireMesh(const char* meshName) const {
     return mesh;
 }
 
+bool DemoPart::setupVoxelScape(VoxelScapeFields& voxels, const char* meshName) const {
+    Ref<Program> program = requireProgram("marrow/voxelscape");
+    Ref<Mesh> mesh = requireMesh(meshName);
+    return program && mesh && voxels.setup(program.get(), mesh.get());
+}
+
 }  // namespace qm

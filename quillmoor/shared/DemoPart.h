@@ -7,6 +7,7 @@
 #include "core/Object.h"
 #include "lighting/DeferredScene.h"
 #include "shared/PartParameters.h"
+#include "shared/VoxelScapeFields.h"
 
 namespace ember {
 class LightwaveSceneLoader;
@@ -81,6 +82,12 @@ protected:
     // with no bins counts as missing).
     ember::Ref<ember::Program> requireProgram(const char* programName) const;
     ember::Ref<ember::Mesh> requireMesh(const char* meshName) const;
+
+    // The voxel set-up of a part that shows meshes as cubes, first of all in
+    // buildScene: program "marrow/voxelscape" and mesh meshName through the
+    // lookups above, then voxels.setup. False (logged) when either is
+    // missing or the set-up fails.
+    bool setupVoxelScape(VoxelScapeFields& voxels, const char* meshName) const;
 
     PartParameters parameters_;
 

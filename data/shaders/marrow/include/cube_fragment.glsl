@@ -1,4 +1,5 @@
-// G-buffer writer of the Intro's cubes: brushed steel with its bump map.
+// G-buffer writer of the instanced cubes (the Intro's clouds, the voxel cubes):
+// the material's diffuse, specular and bump textures and a per-cube tint.
 //   attachment 0 ("diffuse_specular"): rgb albedo, a specular level;
 //   attachment 1 ("normal_depth"): xyz unit view-space normal, w linear depth.
 uniform sampler2D diffuse;

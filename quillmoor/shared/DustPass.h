@@ -1,0 +1,68 @@
+#pragma once
+#include "core/Math.h"
+#include "core/Object.h"
+#include "shared/ParticleSystem.h"
+
+namespace ember {
+class DeferredScene;
+class Device;
+class Program;
+class SamplerSet;
+class VertexArrayObject;
+}  // namespace ember
+
+namespace qm {
+
+// The dust of the scene-file parts, drawn after lighting into the light
+// accumulation: every particle as one soft sprite with "marrow/dust". The
+// part fills and uploads the particles (its own recipe: position, unit drift
+// direction, colour offset (0, 0, 0), (mote size, 0, 0) with size 20 =
+// a mote of 0.1 world units), builds the sampler set for the program
+// ("normal_depth", "particle", "noise") and hands both over.
+//
+//   buildScene:
+//     Ref<ParticleSystem> particles(new ParticleSystem());
+//     particles->create(8192); ... fill ...; particles->upload();
+//     ember::SamplerSetBuilder samplers;
+//     samplers.setProgram(dustProgram.get());
+//     samplers.addTexture("normal_depth", "normal_depth"); ...
+//     dust_ = new DustPass();
+//     if (!dust_->create(particles.get(), dustProgram.get(), samplers.samplerSet().get())) return {};
+//   afterLighting(device, view, beat):
+//     dust_->render(device, *this, view, beat);
+//     lightCones_->render(device, *this, view, lights);   // in the states the dust left
+class DustPass : public ember::Object {
+public:
+    DustPass();
+    ~DustPass() override;
+
+    // Keeps particles, program and samplers and builds the particles' vertex
+    // array for the program. False (logged) for a null program or particle
+    // system, a system without a buffer, or when the array cannot be built.
+    bool create(ParticleSystem* particles, ember::Program* program, ember::SamplerSet* samplers);
+
+    // Binds the scene's state set to the device and resets it; sets the
+    // additive states (AdditiveStates) and program point size; binds the
+    // program with "viewport" = the scene's inverse target size,
+    // "projCoeffs" = its five projection coefficients and "time" = beat;
+    // binds the samplers and the vertex array; sends the model matrices with
+    // model-view = view (the particles are world positions); draws every
+    // particle as a point; unbinds the vertex array and turns program point
+    // size off. The blend, depth and rasterizer states stay as set (the light
+    // cones draw in them). Nothing happens before create or without a device.
+    void render(ember::Device* device, const ember::DeferredScene& scene, const ember::Mat4& view,
+                float beat);
+
+    ParticleSystem* particles() const { return particles_.get(); }
+    ember::Program* program() const { return program_.get(); }
+    ember::VertexArrayObject* vertexArray() const { return vertexArray_.get(); }
+    ember::SamplerSet* samplers() const { return samplers_.get(); }
+
+private:
+    ember::Ref<ParticleSystem> particles_;
+    ember::Ref<ember::Program> program_;
+    ember::Ref<ember::VertexArrayObject> vertexArray_;
+    ember::Ref<ember::SamplerSet> samplers_;
+};
+
+}  // namespace qm

@@ -1,0 +1,97 @@
+#pragma once
+#include <vector>
+
+#include "core/Math.h"
+#include "core/Object.h"
+
+namespace ember {
+class DeferredScene;
+class Device;
+class Mesh;
+class Node;
+class Program;
+class SamplerSet;
+class VertexArrayObject;
+}  // namespace ember
+
+namespace qm {
+
+class ConeSliceGenerator;
+struct ShapeMesh;
+
+// Visible light cones: a stack of cone slices (ConeSliceGenerator) drawn
+// once per light, in the light's own space, after lighting and additively,
+// with "marrow/volslice" (the slice's own image coordinates) or
+// "marrow/volslice2" (the light's projector and shadow matrices, the
+// projective light's convention). The slices fade where they lie behind the
+// G-buffer depth and toward the cone's rim and end.
+//
+//   buildScene:
+//     ConeSliceGenerator cone;
+//     cone.slices = 256; cone.segments = 8; cone.length = 48.0f; cone.angle = 0.39269909f;
+//     cone.filled = false;
+//     Ref<Program> program = requireProgram("marrow/volslice");
+//     ember::SamplerSetBuilder samplers;                 // "diffuse_specular", "normal_depth",
+//     samplers.setProgram(program.get());                // "volume", "shape" (+ "shadowmap")
+//     ...
+//     lightCones_ = new LightCones();
+//     if (!lightCones_->create(cone, program.get(), samplers.samplerSet().get(), false)) return {};
+//   afterLighting, after the dust:
+//     lightCones_->render(device, *this, view, projLights_);
+class LightCones : public ember::Object {
+public:
+    LightCones();
+    ~LightCones() override;
+
+    // A generated shape as a mesh: a vertex buffer of stride 32 ("POSITION"
+    // 3 floats at 0, "NORMAL" 3 at 12, "TEXCOORD" 2 at 24) and a 16-bit
+    // index buffer, both static draw and filled through write-only mappings,
+    // and one bin (first index 0, second field indexCount - 1, indexCount,
+    // vertices 0 .. V - 1, the shape's primitive). Null (logged) for an empty
+    // shape or when a buffer cannot be mapped.
+    static ember::Ref<ember::Mesh> createMesh(const ShapeMesh& shape);
+
+    // Generates the cone, makes its mesh and the mesh's vertex array for
+    // program, and keeps program and samplers. projectorMatrices chooses the
+    // per-light matrices render sends (see there). "volLength" becomes the
+    // generator's length, "sliceStep" its length / slices. False (logged)
+    // when the generator refuses its parameters, for a null program, or when
+    // the mesh or array cannot be made.
+    bool create(const ConeSliceGenerator& generator, ember::Program* program, ember::SamplerSet* samplers,
+                bool projectorMatrices);
+
+    // With lights empty (or before create, or without a device) nothing at
+    // all happens. Otherwise: the additive states (AdditiveStates; the dust
+    // leaves the same ones); the program with "viewport" = the scene's inverse
+    // target size, "projCoeffs" = its five projection coefficients,
+    // "volLength" and "sliceStep"; the samplers and the cone's vertex array.
+    // Then for each light in order: "lightColor" = colour * intensity (light
+    // nodes only); with projectorMatrices, TextureMatrix = its projector
+    // matrix (projective lights; zeros for other nodes, which leaves the
+    // cone dark) and ShadowMatrix = its shadow matrix with its own shadow map
+    // on "shadowmap" when it casts a shadow and has a map, zeros otherwise
+    // (the program reads zeros as unshadowed); the model matrices with
+    // model-view = view * the light's world matrix; one drawRangeElements of
+    // the mesh's bin. Finally the vertex array is unbound.
+    void render(ember::Device* device, const ember::DeferredScene& scene, const ember::Mat4& view,
+                const std::vector<ember::Ref<ember::Node>>& lights);
+
+    ember::Mesh* mesh() const { return mesh_.get(); }
+    ember::Program* program() const { return program_.get(); }
+    ember::VertexArrayObject* vertexArray() const { return vertexArray_.get(); }
+    ember::SamplerSet* samplers() const { return samplers_.get(); }
+    float volLength() const { return volLength_; }
+    float sliceStep() const { return sliceStep_; }
+    bool projectorMatrices() const { return projectorMatrices_; }
+
+private:
+    ember::Ref<ember::Mesh> mesh_;
+    ember::Ref<ember::Program> program_;
+    ember::Ref<ember::VertexArrayObject> vertexArray_;
+    ember::Ref<ember::SamplerSet> samplers_;
+    float volLength_ = 0.0f;
+    float sliceStep_ = 0.0f;
+    bool projectorMatrices_ = false;
+};
+
+}  // namespace qm

@@ -1,0 +1,89 @@
+#include "VoxelTestSupport.h"
+
+#include "loaders/PNGLoader.h"
+#include "loaders/ShaderLoader.h"
+#include "rend/BufferObject.h"
+#include "rend/Registry.h"
+#include "shared/VoxelScape.h"
+
+namespace voxeltest {
+
+using namespace ember;
+
+void VoxelTest::SetUp() {
+    LightingTest::SetUp();
+}
+
+Ref<Program> VoxelTest::loadVoxelProgram() {
+    ShaderLoader loader(std::string(EMBER_SOURCE_DIR) + "/data/shaders/");
+    const std::string base = std::string(EMBER_SOURCE_DIR) + "/data/shaders/marrow/voxelscape";
+    Ref<Program> program(new Program("marrow/voxelscape"));
+    Ref<Shader> vertex = loader.load(base + ".vert", ShaderStage::Vertex);
+    Ref<Shader> geometry = loader.load(base + ".geom", ShaderStage::Geometry);
+    if (!vertex || !geometry) return {};
+    program->setShader(ShaderStage::Vertex, vertex.get());
+    program->setShader(ShaderStage::Geometry, geometry.get());
+    const char* varyings[] = {"voxel"};
+    if (!program->compile(1, varyings, TransformFeedbackMode::Interleaved)) return {};
+    programRegistry().add("marrow/voxelscape", program);
+    return program;
+}
+
+Ref<Program> VoxelTest::registerDemoProgram(const std::string& name) {
+    return registerProgram(name);
+}
+
+Ref<Mesh> VoxelTest::makeMesh(const lighttest::MeshData& data, const std::string& name) {
+    Ref<VertexBuffer> vertices(new VertexBuffer());
+    vertices->setStride(48);
+    vertices->addAttribute(AttributeSemantic::Position, 0, 3);
+    vertices->addAttribute(AttributeSemantic::Normal, 12, 3);
+    vertices->addAttribute(AttributeSemantic::Tangent, 24, 4);
+    vertices->addAttribute(AttributeSemantic::TexCoord, 40, 2);
+    vertices->create();
+    vertices->bufferData(BufferUsage::StaticDraw, static_cast<GLsizeiptr>(data.vertices.size() * 4),
+                         data.vertices.data());
+    vertices->unbind();
+    Ref<IndexBuffer> indices(new IndexBuffer());
+    indices->setIndexSize(4);
+    indices->create();
+    indices->bufferData(BufferUsage::StaticDraw, static_cast<GLsizeiptr>(data.indices.size() * 4),
+                        data.indices.data());
+    indices->unbind();
+    MeshBin bin;
+    bin.indexCount = static_cast<uint32_t>(data.indices.size());
+    bin.maxIndex = data.count() - 1;
+    bin.primitiveType = 4;
+    Ref<Mesh> mesh(new Mesh(vertices, indices, {bin}));
+    mesh->setName(name);
+    mesh->setCounts(data.count(), static_cast<uint32_t>(data.indices.size()));
+    return mesh;
+}
+
+std::vector<Point> VoxelTest::readPoints(int32_t count) {
+    std::vector<Point> points(static_cast<size_t>(count > 0 ? count : 0));
+    VertexBuffer* buffer = qm::VoxelScape::sharedBuffer();
+    if (!buffer || points.empty()) return points;
+    glFinish();
+    glBindBuffer(GL_ARRAY_BUFFER, buffer->glName());
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(points.size() * sizeof(Point)),
+                       points.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return points;
+}
+
+Ref<Texture> VoxelTest::loadContentTexture(const std::string& file, bool clamp) {
+    PNGLoader png;
+    Ref<Texture> texture = png.loadTexture(std::string(EMBER_RUN_DIR) + "/data/textures/" + file);
+    if (!texture) return texture;
+    texture->bind();
+    TextureState state = texture->textureState();
+    state.magFilter = TextureFilter::Linear;
+    state.minFilter = TextureFilter::Linear;
+    if (clamp) state.wrapS = state.wrapT = TextureWrap::ClampToEdge;
+    texture->setTextureState(state);
+    texture->unbind();
+    return texture;
+}
+
+}  // namespace voxeltest
