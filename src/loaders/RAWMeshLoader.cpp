@@ -1,5 +1,6 @@
 #include "loaders/RAWMeshLoader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -98,6 +99,14 @@ bool readBlockHeader(std::istream& in, const BlockHeader& block, uint8_t* header
     return true;
 }
 
+// A count of a block's entries within limit; otherwise false after the log
+// line naming what is counted.
+bool withinLimit(uint32_t count, uint64_t limit, const char* what) {
+    if (count <= limit) return true;
+    Logger::instance().writeFormatted("Invalid %s count %u", what, count);
+    return false;
+}
+
 bool readVertices(std::istream& in, RawMeshData& data) {
     uint8_t header[16];
     if (!readBlockHeader(in, kVertexHeader, header)) return false;
@@ -110,11 +119,10 @@ bool readVertices(std::istream& in, RawMeshData& data) {
         log.writeFormatted("Invalid vertex attrib flags 0x%02x (no attributes)", data.flags);
         return false;
     }
-    if (data.vertexCount > RAWMeshLoader::MaxVertexCount ||
-        uint64_t(data.vertexCount) * uint64_t(data.stride) > MaxBlockBytes) {
-        log.writeFormatted("Invalid vertex count %u", data.vertexCount);
-        return false;
-    }
+    // At most as many entries as the block's byte limit holds.
+    const uint64_t vertexLimit =
+        std::min<uint64_t>(RAWMeshLoader::MaxVertexCount, MaxBlockBytes / data.stride);
+    if (!withinLimit(data.vertexCount, vertexLimit, "vertex")) return false;
     if (!readBlock(in, uint64_t(data.vertexCount) * uint64_t(data.stride), data.vertices))
         return truncated("vertex data");
     return true;
@@ -131,11 +139,8 @@ bool readIndices(std::istream& in, RawMeshData& data) {
         return false;
     }
     data.indexSize = static_cast<int32_t>(indexSize);
-    if (data.indexCount > RAWMeshLoader::MaxIndexCount ||
-        uint64_t(data.indexCount) * indexSize > MaxBlockBytes) {
-        log.writeFormatted("Invalid index count %u", data.indexCount);
-        return false;
-    }
+    const uint64_t indexLimit = std::min<uint64_t>(RAWMeshLoader::MaxIndexCount, MaxBlockBytes / indexSize);
+    if (!withinLimit(data.indexCount, indexLimit, "index")) return false;
     if (!readBlock(in, uint64_t(data.indexCount) * indexSize, data.indices)) return truncated("index data");
     // An index past the vertex data would make the GPU read outside the buffer.
     for (uint32_t i = 0; i < data.indexCount; ++i) {
@@ -149,30 +154,28 @@ bool readIndices(std::istream& in, RawMeshData& data) {
     return true;
 }
 
+// A bin lies inside the index data, its vertex range is ordered and inside
+// the vertex data, and its primitive is one GL draws.
+bool binFits(const MeshBin& bin, const RawMeshData& data) {
+    return uint64_t(bin.firstIndex) + bin.indexCount <= data.indexCount && bin.minIndex <= bin.maxIndex &&
+           (bin.indexCount == 0 || bin.maxIndex < data.vertexCount) && bin.primitiveType < PrimitiveTypeCount;
+}
+
 bool readBins(std::istream& in, RawMeshData& data) {
     uint8_t header[12];
     if (!readBlockHeader(in, kBinHeader, header)) return false;
     const uint32_t binCount = le::load32(header + 8);
     Logger& log = Logger::instance();
-    if (binCount > RAWMeshLoader::MaxBinCount) {
-        log.writeFormatted("Invalid index-bin count %u", binCount);
-        return false;
-    }
+    if (!withinLimit(binCount, RAWMeshLoader::MaxBinCount, "index-bin")) return false;
     std::vector<uint8_t> records;
     if (!readBlock(in, uint64_t(binCount) * 24, records)) return truncated("index-bins");
     data.bins.resize(binCount);
     for (uint32_t b = 0; b < binCount; ++b) {
         const uint8_t* p = records.data() + size_t(b) * 24;
         MeshBin& bin = data.bins[b];
-        bin.firstIndex = le::load32(p);
-        bin.reserved = le::load32(p + 4);
-        bin.indexCount = le::load32(p + 8);
-        bin.minIndex = le::load32(p + 12);
-        bin.maxIndex = le::load32(p + 16);
-        bin.primitiveType = le::load32(p + 20);
-        if (uint64_t(bin.firstIndex) + bin.indexCount > data.indexCount || bin.minIndex > bin.maxIndex ||
-            (bin.indexCount > 0 && bin.maxIndex >= data.vertexCount) ||
-            bin.primitiveType >= PrimitiveTypeCount) {
+        bin = MeshBin{le::load32(p),      le::load32(p + 4),  le::load32(p + 8),
+                      le::load32(p + 12), le::load32(p + 16), le::load32(p + 20)};
+        if (!binFits(bin, data)) {
             log.writeFormatted("Invalid index-bin %u (first %u, count %u, range %u..%u, primitive %u)", b,
                                bin.firstIndex, bin.indexCount, bin.minIndex, bin.maxIndex, bin.primitiveType);
             return false;
@@ -186,15 +189,9 @@ bool readSkinning(std::istream& in, RawMeshData& data) {
     if (!readBlockHeader(in, kSkinHeader, header)) return false;
     const uint32_t boneCount = le::load32(header + 8);
     const uint32_t entryCount = le::load32(header + 12);
-    Logger& log = Logger::instance();
-    if (boneCount > RAWMeshLoader::MaxBoneCount) {
-        log.writeFormatted("Invalid skinning bone count %u", boneCount);
+    if (!withinLimit(boneCount, RAWMeshLoader::MaxBoneCount, "skinning bone") ||
+        !withinLimit(entryCount, RAWMeshLoader::MaxSkinEntryCount, "skinning entry"))
         return false;
-    }
-    if (entryCount > RAWMeshLoader::MaxSkinEntryCount) {
-        log.writeFormatted("Invalid skinning entry count %u", entryCount);
-        return false;
-    }
     const size_t nameBytes = RAWMeshLoader::BoneNameBytes;
     std::vector<uint8_t> block;
     if (!readBlock(in, uint64_t(boneCount) * nameBytes, block)) return truncated("bone names");

@@ -423,7 +423,7 @@ std::vector<size_t> partBlocks(const Bytes& b) {
 size_t parametersRequired(const Bytes& b, int envelopes) {
     size_t at = ember::BlitEngine::BlockSize;
     for (int i = 0; i < envelopes && at + 20 <= b.size(); ++i) {
-        const int32_t keys = ember::le::loadInt(b.data() + at + 16);
+        const int32_t keys = ember::le::loadInt(reinterpret_cast<const unsigned char*>(b.data()) + at + 16);
         at += 20 + static_cast<size_t>(keys) * 40;
     }
     return std::min(at, b.size());
