@@ -13,6 +13,27 @@ bool readBytes(std::istream& in, unsigned char* bytes, size_t count) {
     return static_cast<size_t>(in.gcount()) == count && !in.fail();
 }
 
+// Floats and integers alike travel as their 32 bits.
+template <class T>
+bool readWords(std::istream& in, T* values, int32_t count) {
+    static_assert(sizeof(T) == 4, "32-bit values");
+    for (int32_t i = 0; i < count; ++i) {
+        uint32_t word;
+        if (!le::read32(in, &word)) return false;
+        std::memcpy(&values[i], &word, 4);
+    }
+    return true;
+}
+
+template <class T>
+void writeWords(std::ostream& out, const T* values, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        uint32_t word;
+        std::memcpy(&word, &values[i], 4);
+        le::write32(out, word);
+    }
+}
+
 }  // namespace
 
 bool ParameterBlock::readTag(std::istream& in, const char* tag) {
@@ -26,23 +47,19 @@ void ParameterBlock::writeTag(std::ostream& out, const char* tag) {
 }
 
 bool ParameterBlock::readFloats(std::istream& in, float* values, int32_t count) {
-    for (int32_t i = 0; i < count; ++i)
-        if (!le::readFloat(in, &values[i])) return false;
-    return true;
+    return readWords(in, values, count);
 }
 
 void ParameterBlock::writeFloats(std::ostream& out, const float* values, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) le::writeFloat(out, values[i]);
+    writeWords(out, values, count);
 }
 
 bool ParameterBlock::readInts(std::istream& in, int32_t* values, int32_t count) {
-    for (int32_t i = 0; i < count; ++i)
-        if (!le::readInt(in, &values[i])) return false;
-    return true;
+    return readWords(in, values, count);
 }
 
 void ParameterBlock::writeInts(std::ostream& out, const int32_t* values, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) le::writeInt(out, values[i]);
+    writeWords(out, values, count);
 }
 
 bool ParameterBlock::readFlags(std::istream& in, bool* values, int32_t count) {

@@ -8,11 +8,12 @@ namespace ember {
 // The GL entry point a uniform state sends its values with.
 enum class UniformCall { Int1, Float1, Float1Array, Float2Array, Float4Array };
 
-// count values of type T read through values, sent with the entry point Call
-// names (glUniform1i, glUniform1f, glUniform1fv, glUniform2fv, glUniform4fv).
-// What the uniform states of each kind share; FloatUniformState and its
-// siblings give the kinds their names. The values are the caller's and must
-// outlive the state.
+// Sends count values of type T, read through values on every apply, with the
+// GL entry point Call stands for (glUniform1i, glUniform1f, glUniform1fv,
+// glUniform2fv, glUniform4fv). The uniform states of each kind derive from it
+// and give the kinds their names (FloatUniformState, IntegerUniformState,
+// FloatArrayUniformState, Vector2fUniformState, Vector4fUniformState). The
+// values are the caller's and must outlive the state.
 template <typename T, UniformCall Call>
 class UniformValueState : public UniformState {
 public:
