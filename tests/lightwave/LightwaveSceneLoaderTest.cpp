@@ -199,9 +199,9 @@ TEST(LightwaveRead, BoneLinesTargetsAndTheFirstRuleThatMatches) {
     ASSERT_TRUE(lwtest::writeFile("bones.lws", text, false));
     Ref<LightwaveSceneLoader> loader(new LightwaveSceneLoader(140));
     ASSERT_TRUE(loader->open("bones.lws"));
-    const auto& items = loader->items();
-    ASSERT_EQ(items.size(), 2u);
-    const SceneItem& bone = items[0];
+    ASSERT_EQ(loader->items().size(), 2u);
+    const SceneItem& bone = loader->items()[0];
+    const SceneItem& tip = loader->items()[1];
     EXPECT_EQ(bone.kind, SceneItem::Bone);
     EXPECT_EQ(bone.name, "Spine");
     EXPECT_FLOAT_EQ(bone.boneRestPosition.z, 3.0f);
@@ -215,7 +215,6 @@ TEST(LightwaveRead, BoneLinesTargetsAndTheFirstRuleThatMatches) {
     EXPECT_EQ(bone.targetId, 0x30000000);
     EXPECT_EQ(bone.color.x, 1.0f);
 
-    const SceneItem& tip = items[1];
     EXPECT_EQ(tip.parent, &bone);  // the bone's id was registered
     EXPECT_FLOAT_EQ(tip.boneStrength, 0.5f);
     EXPECT_EQ(tip.name, "AddLight");
