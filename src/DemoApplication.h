@@ -5,8 +5,6 @@
 #include "application/ApplicationAdapter.h"
 #include "core/Object.h"
 
-class TiXmlElement;
-
 namespace ember {
 
 class Device;
@@ -43,9 +41,10 @@ public:
     // Adds the demo's parts to the timeline. False stops the start.
     virtual bool registerParts() = 0;
 
-    // Reads the content manifest, creating and registering everything it
-    // names. False after the logged reason; what was registered before the
-    // failure stays registered until termination.
+    // Reads the content manifest through a ContentManifest, creating and
+    // registering everything it names, and takes its song. False after the
+    // logged reason; what was registered before the failure stays registered
+    // until termination.
     bool loadContentFromXML(const std::string& path);
 
     // The beat the song clock shows now (position − output latency).
@@ -90,12 +89,6 @@ protected:
     Ref<LoadingScreen> loadingScreen;
 
 private:
-    // The four manifest sections after "song".
-    bool loadSong(TiXmlElement* demo);
-    bool loadFramebuffers(TiXmlElement* element);
-    bool loadShaders(TiXmlElement* element);
-    bool loadTextures(TiXmlElement* element);
-    bool loadModels(TiXmlElement* element);
     // Draws the loading screen at alpha 1 with the progress and presents it.
     void showProgress(float progress);
     // Fades the loading screen from alpha 0 to 1 (in) or 1 to 0 (out).

@@ -251,6 +251,30 @@ private:
     Next readLine();
     // Applies the first rule of the keyword table that matches line_.
     bool applyLine();
+
+    // One rule of the keyword table: the keyword, found anywhere in the line;
+    // whether the line is about the current item (before the first item such
+    // lines are passed over); and what the rule does with the fields after
+    // the line's first word.
+    struct Rule {
+        const char* keyword;
+        bool aboutItem;
+        bool (*apply)(Reader& reader, Fields& fields, SceneItem* item);
+    };
+    static const Rule kRules[];
+
+    // Up to count numbers into out, each times scale; a missing field ends
+    // the list, out of range fails the file.
+    bool reals(Fields& f, float* out, int count, double scale);
+    bool integer(Fields& f, int32_t& out);
+    // An item whose line gives its id in hex (registered when present), named name.
+    bool addIdentified(Fields& f, int32_t kind, const char* name);
+    bool addNullObject(Fields& f);
+    bool addObjectLayer(Fields& f);
+    // "Channel n" and the envelope block after it; channels 0 to 8 are kept.
+    bool readChannel(Fields& f, SceneItem& item);
+    // The hex id of another item into field.
+    bool readItemId(Fields& f, int32_t& field);
     // An envelope block after a rule line; out stays null when the next line
     // does not open one (that line is then taken as an ordinary line).
     bool readEnvelope(Ref<Envelope>& out);
@@ -422,142 +446,156 @@ bool LightwaveSceneLoader::Reader::readProjImage(SceneItem& item) {
     return true;
 }
 
-bool LightwaveSceneLoader::Reader::applyLine() {
-    const std::string_view line = line_;
-    SceneItem* item = current();
-    Fields f(line);
-    f.skipWord();
+bool LightwaveSceneLoader::Reader::reals(Fields& f, float* out, int count, double scale) {
+    float v[3] = {0, 0, 0};
+    int got = 0;
+    Scan s = Scan::Ok;
+    while (got < count && (s = f.real(v[got])) == Scan::Ok) ++got;
+    if (!check(s, __LINE__)) return false;
+    for (int i = 0; i < got; ++i) out[i] = static_cast<float>(v[i] * scale);
+    return true;
+}
 
-    // Rules are tried in the format's order; the first keyword found anywhere
-    // in the line decides.
-    if (contains(line, "AddNullObject ")) {
-        uint32_t id = 0;
-        std::string name;
-        const Scan a = f.hex(id);
-        const Scan b = a == Scan::Ok ? f.word(name) : Scan::Missing;
-        if (!check(a, __LINE__) || !check(b, __LINE__)) return false;
-        SceneItem* added = addItem(SceneItem::NullObject);
-        if (!added) return false;
-        added->name = name;
-        const size_t at = line.find("AddNullObject ");
-        added->source.assign(line.substr(at));
-        if (a == Scan::Ok) registerId(id);
-        return true;
+bool LightwaveSceneLoader::Reader::integer(Fields& f, int32_t& out) {
+    return check(f.i32(out), __LINE__);
+}
+
+bool LightwaveSceneLoader::Reader::addIdentified(Fields& f, int32_t kind, const char* name) {
+    uint32_t id = 0;
+    const Scan a = f.hex(id);
+    if (!check(a, __LINE__)) return false;
+    SceneItem* added = addItem(kind);
+    if (!added) return false;
+    added->name = name;
+    if (a == Scan::Ok) registerId(id);
+    return true;
+}
+
+bool LightwaveSceneLoader::Reader::addNullObject(Fields& f) {
+    uint32_t id = 0;
+    std::string name;
+    const Scan a = f.hex(id);
+    const Scan b = a == Scan::Ok ? f.word(name) : Scan::Missing;
+    if (!check(a, __LINE__) || !check(b, __LINE__)) return false;
+    SceneItem* added = addItem(SceneItem::NullObject);
+    if (!added) return false;
+    added->name = name;
+    added->source.assign(line_.substr(line_.find("AddNullObject ")));
+    if (a == Scan::Ok) registerId(id);
+    return true;
+}
+
+bool LightwaveSceneLoader::Reader::addObjectLayer(Fields& f) {
+    int32_t layer = -1;
+    uint32_t id = 0;
+    const Scan a = f.i32(layer);
+    const Scan b = a == Scan::Ok ? f.hex(id) : Scan::Missing;
+    if (!check(a, __LINE__) || !check(b, __LINE__)) return false;
+    SceneItem* added = addItem(SceneItem::ObjectLayer);
+    if (!added) return false;
+    if (a == Scan::Ok) added->layer = layer;
+    if (b == Scan::Ok) registerId(id);
+    // The object's file name, after the last slash or else the last blank.
+    size_t cut = line_.rfind('/');
+    if (cut == std::string_view::npos) cut = line_.find_last_of(" \t");
+    const std::string_view file = cut == std::string_view::npos ? line_ : line_.substr(cut + 1);
+    added->name.assign(file);
+    added->source.assign(file);
+    return true;
+}
+
+bool LightwaveSceneLoader::Reader::readChannel(Fields& f, SceneItem& item) {
+    int32_t n = -1;
+    const Scan a = f.i32(n);
+    if (!check(a, __LINE__)) return false;
+    Ref<Envelope> env;
+    if (!readEnvelope(env)) return false;
+    if (a == Scan::Ok && n >= 0 && n <= 8 && env) {
+        item.channels[n] = env;
+        if (env->keyCount() >= 2) item.animated[n / 3] = true;
     }
-    if (contains(line, "AddBone")) {
-        uint32_t id = 0;
-        const Scan a = f.hex(id);
-        if (!check(a, __LINE__)) return false;
-        if (!addItem(SceneItem::Bone)) return false;
-        if (a == Scan::Ok) registerId(id);
-        return true;
+    return true;
+}
+
+bool LightwaveSceneLoader::Reader::readItemId(Fields& f, int32_t& field) {
+    uint32_t id = 0;
+    const Scan a = f.hex(id);
+    if (!check(a, __LINE__)) return false;
+    if (a == Scan::Ok) std::memcpy(&field, &id, sizeof field);
+    return true;
+}
+
+// In the format's order: where a line holds several keywords, the first rule
+// decides ("LightIntensity (envelope)" before "LightIntensity",
+// "ScaleBoneStrength" before "BoneStrength", which it contains: otherwise its
+// value would land in boneStrength and scaleBoneStrength would never be read).
+const LightwaveSceneLoader::Reader::Rule LightwaveSceneLoader::Reader::kRules[] = {
+    {"AddNullObject ", false, [](Reader& r, Fields& f, SceneItem*) { return r.addNullObject(f); }},
+    {"AddBone", false,
+     [](Reader& r, Fields& f, SceneItem*) { return r.addIdentified(f, SceneItem::Bone, ""); }},
+    {"BoneName", true, [](Reader&, Fields& f, SceneItem* i) {
+         f.word(i->name);
+         return true;
+     }},
+    {"BoneRestPosition", true,
+     [](Reader& r, Fields& f, SceneItem* i) { return r.reals(f, &i->boneRestPosition.x, 3, 1.0); }},
+    {"BoneRestDirection", true,
+     [](Reader& r, Fields& f, SceneItem* i) { return r.reals(f, &i->boneRestDirection.x, 3, DEGREE); }},
+    {"BoneRestLength", true,
+     [](Reader& r, Fields& f, SceneItem* i) { return r.reals(f, &i->boneRestLength, 1, 1.0); }},
+    {"ScaleBoneStrength", true,
+     [](Reader& r, Fields& f, SceneItem* i) { return r.reals(f, &i->scaleBoneStrength, 1, 1.0); }},
+    {"BoneStrength", true,
+     [](Reader& r, Fields& f, SceneItem* i) { return r.reals(f, &i->boneStrength, 1, 1.0); }},
+    {"BoneWeightMapName", true, [](Reader&, Fields& f, SceneItem* i) {
+         f.word(i->weightMapName);
+         return true;
+     }},
+    {"AddLight", false,
+     [](Reader& r, Fields& f, SceneItem*) { return r.addIdentified(f, SceneItem::LightItem, "Light"); }},
+    {"LightName", true,
+     [](Reader& r, Fields& f, SceneItem* i) {
+         f.word(i->name);
+         i->source.assign(r.line_.substr(r.line_.find("LightName")));
+         return true;
+     }},
+    {"ShadowType", true, [](Reader& r, Fields& f, SceneItem* i) { return r.integer(f, i->shadowType); }},
+    {"LightColor", true, [](Reader& r, Fields& f, SceneItem* i) { return r.reals(f, &i->color.x, 3, 1.0); }},
+    {"LightIntensity (envelope)", true,
+     [](Reader& r, Fields&, SceneItem* i) { return r.readEnvelope(i->intensityEnvelope); }},
+    {"LightIntensity", true,
+     [](Reader& r, Fields& f, SceneItem* i) { return r.reals(f, &i->intensity, 1, 1.0); }},
+    {"LightType", true, [](Reader& r, Fields& f, SceneItem* i) { return r.integer(f, i->lightType); }},
+    {"LightFalloffType", true,
+     [](Reader& r, Fields& f, SceneItem* i) { return r.integer(f, i->falloffType); }},
+    {"LightRange", true, [](Reader& r, Fields& f, SceneItem* i) { return r.reals(f, &i->range, 1, 1.0); }},
+    {"LightConeAngle", true,
+     [](Reader& r, Fields& f, SceneItem* i) { return r.reals(f, &i->coneAngle, 1, DEGREE); }},
+    {"LightEdgeAngle", true,
+     [](Reader& r, Fields& f, SceneItem* i) { return r.reals(f, &i->edgeAngle, 1, DEGREE); }},
+    {"LightProjImage", true, [](Reader& r, Fields&, SceneItem* i) { return r.readProjImage(*i); }},
+    {"AddCamera", false,
+     [](Reader& r, Fields& f, SceneItem*) { return r.addIdentified(f, SceneItem::CameraItem, "Camera"); }},
+    {"ObjectDissolve (envelope)", true,
+     [](Reader& r, Fields&, SceneItem* i) { return r.readEnvelope(i->dissolve); }},
+    {"LoadObjectLayer ", false, [](Reader& r, Fields& f, SceneItem*) { return r.addObjectLayer(f); }},
+    {"NumChannels ", true, [](Reader& r, Fields& f, SceneItem* i) { return r.integer(f, i->numChannels); }},
+    {"Channel ", true, [](Reader& r, Fields& f, SceneItem* i) { return r.readChannel(f, *i); }},
+    {"TargetItem", true, [](Reader& r, Fields& f, SceneItem* i) { return r.readItemId(f, i->targetId); }},
+    {"ParentItem", true, [](Reader& r, Fields& f, SceneItem* i) { return r.readItemId(f, i->parentId); }},
+    {"PivotPosition ", true,
+     [](Reader& r, Fields& f, SceneItem* i) { return r.reals(f, &i->pivot.x, 3, 1.0); }},
+};
+
+bool LightwaveSceneLoader::Reader::applyLine() {
+    Fields f(line_);
+    f.skipWord();
+    SceneItem* item = current();
+    for (const Rule& rule : kRules) {
+        if (!contains(line_, rule.keyword)) continue;
+        if (rule.aboutItem && !item) return true;
+        return rule.apply(*this, f, item);
     }
-    if (contains(line, "BoneName")) {
-        if (item) f.word(item->name);
-        return true;
-    }
-    auto reals = [&](float* out, int count, double scale) {
-        float v[3] = {0, 0, 0};
-        int got = 0;
-        Scan s = Scan::Ok;
-        while (got < count && (s = f.real(v[got])) == Scan::Ok) ++got;
-        if (!check(s, __LINE__)) return false;
-        for (int i = 0; i < got; ++i) out[i] = static_cast<float>(v[i] * scale);
-        return true;
-    };
-    auto integer = [&](int32_t& out) { return check(f.i32(out), __LINE__); };
-    if (contains(line, "BoneRestPosition")) return !item || reals(&item->boneRestPosition.x, 3, 1.0);
-    if (contains(line, "BoneRestDirection")) return !item || reals(&item->boneRestDirection.x, 3, DEGREE);
-    if (contains(line, "BoneRestLength")) return !item || reals(&item->boneRestLength, 1, 1.0);
-    // Tried before "BoneStrength", which it contains: otherwise its value
-    // would land in boneStrength and scaleBoneStrength would never be read.
-    if (contains(line, "ScaleBoneStrength")) return !item || reals(&item->scaleBoneStrength, 1, 1.0);
-    if (contains(line, "BoneStrength")) return !item || reals(&item->boneStrength, 1, 1.0);
-    if (contains(line, "BoneWeightMapName")) {
-        if (item) f.word(item->weightMapName);
-        return true;
-    }
-    if (contains(line, "AddLight")) {
-        uint32_t id = 0;
-        const Scan a = f.hex(id);
-        if (!check(a, __LINE__)) return false;
-        SceneItem* added = addItem(SceneItem::LightItem);
-        if (!added) return false;
-        added->name = "Light";
-        if (a == Scan::Ok) registerId(id);
-        return true;
-    }
-    if (contains(line, "LightName")) {
-        if (!item) return true;
-        f.word(item->name);
-        item->source.assign(line.substr(line.find("LightName")));
-        return true;
-    }
-    if (contains(line, "ShadowType")) return !item || integer(item->shadowType);
-    if (contains(line, "LightColor")) return !item || reals(&item->color.x, 3, 1.0);
-    if (contains(line, "LightIntensity (envelope)")) return !item || readEnvelope(item->intensityEnvelope);
-    if (contains(line, "LightIntensity")) return !item || reals(&item->intensity, 1, 1.0);
-    if (contains(line, "LightType")) return !item || integer(item->lightType);
-    if (contains(line, "LightFalloffType")) return !item || integer(item->falloffType);
-    if (contains(line, "LightRange")) return !item || reals(&item->range, 1, 1.0);
-    if (contains(line, "LightConeAngle")) return !item || reals(&item->coneAngle, 1, DEGREE);
-    if (contains(line, "LightEdgeAngle")) return !item || reals(&item->edgeAngle, 1, DEGREE);
-    if (contains(line, "LightProjImage")) return !item || readProjImage(*item);
-    if (contains(line, "AddCamera")) {
-        uint32_t id = 0;
-        const Scan a = f.hex(id);
-        if (!check(a, __LINE__)) return false;
-        SceneItem* added = addItem(SceneItem::CameraItem);
-        if (!added) return false;
-        added->name = "Camera";
-        if (a == Scan::Ok) registerId(id);
-        return true;
-    }
-    if (contains(line, "ObjectDissolve (envelope)")) return !item || readEnvelope(item->dissolve);
-    if (contains(line, "LoadObjectLayer ")) {
-        int32_t layer = -1;
-        uint32_t id = 0;
-        const Scan a = f.i32(layer);
-        const Scan b = a == Scan::Ok ? f.hex(id) : Scan::Missing;
-        if (!check(a, __LINE__) || !check(b, __LINE__)) return false;
-        SceneItem* added = addItem(SceneItem::ObjectLayer);
-        if (!added) return false;
-        if (a == Scan::Ok) added->layer = layer;
-        if (b == Scan::Ok) registerId(id);
-        size_t cut = line.rfind('/');
-        if (cut == std::string_view::npos) cut = line.find_last_of(" \t");
-        const std::string_view file = cut == std::string_view::npos ? line : line.substr(cut + 1);
-        added->name.assign(file);
-        added->source.assign(file);
-        return true;
-    }
-    if (contains(line, "NumChannels ")) return !item || integer(item->numChannels);
-    if (contains(line, "Channel ")) {
-        if (!item) return true;
-        int32_t n = -1;
-        const Scan a = f.i32(n);
-        if (!check(a, __LINE__)) return false;
-        Ref<Envelope> env;
-        if (!readEnvelope(env)) return false;
-        if (a == Scan::Ok && n >= 0 && n <= 8 && env) {
-            item->channels[n] = env;
-            if (env->keyCount() >= 2) item->animated[n / 3] = true;
-        }
-        return true;
-    }
-    if (contains(line, "TargetItem") || contains(line, "ParentItem")) {
-        if (!item) return true;
-        uint32_t id = 0;
-        const Scan a = f.hex(id);
-        if (!check(a, __LINE__)) return false;
-        if (a == Scan::Ok) {
-            int32_t value;
-            std::memcpy(&value, &id, sizeof value);
-            (contains(line, "TargetItem") ? item->targetId : item->parentId) = value;
-        }
-        return true;
-    }
-    if (contains(line, "PivotPosition ")) return !item || reals(&item->pivot.x, 3, 1.0);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/LittleEndian.h"
 #include "core/Logger.h"
 #include "core/OutOfMemory.h"
 #include "loaders/gzstream.h"
@@ -13,22 +14,9 @@
 namespace qm {
 
 using ember::Logger;
+namespace le = ember::le;
 
 namespace {
-
-bool readInt(std::istream& in, int32_t& value) {
-    unsigned char b[4];
-    if (!in.read(reinterpret_cast<char*>(b), 4)) return false;
-    value = static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                                 uint32_t(b[3]) << 24);
-    return true;
-}
-
-void writeInt(std::ostream& out, int32_t value) {
-    const uint32_t v = static_cast<uint32_t>(value);
-    const char b[4] = {char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char(v >> 24)};
-    out.write(b, 4);
-}
 
 // Reads count little-endian 32-bit words into values, growing it chunk by
 // chunk so a damaged count costs memory only for bytes that are really there.
@@ -46,8 +34,7 @@ bool readWords(std::istream& in, std::vector<T>& values, size_t count) {
         const size_t base = values.size();
         values.resize(base + n);
         for (size_t i = 0; i < n; ++i) {
-            const uint32_t w = uint32_t(bytes[4 * i]) | uint32_t(bytes[4 * i + 1]) << 8 |
-                               uint32_t(bytes[4 * i + 2]) << 16 | uint32_t(bytes[4 * i + 3]) << 24;
+            const uint32_t w = le::load32(&bytes[4 * i]);
             std::memcpy(&values[base + i], &w, 4);
         }
     }
@@ -61,7 +48,7 @@ bool InstanceFile::read(std::istream& in, bool animated, const std::string& what
         std::vector<int32_t> table;
         if (animated) {
             int32_t length = 0;
-            if (!readInt(in, length)) {
+            if (!le::readInt(in, &length)) {
                 Logger::instance().writeFormatted("%s: missing frame table", what.c_str());
                 return false;
             }
@@ -75,7 +62,7 @@ bool InstanceFile::read(std::istream& in, bool animated, const std::string& what
             }
         }
         int32_t fileStride = 0, count = 0;
-        if (!readInt(in, fileStride) || !readInt(in, count)) {
+        if (!le::readInt(in, &fileStride) || !le::readInt(in, &count)) {
             Logger::instance().writeFormatted("%s: missing header", what.c_str());
             return false;
         }
@@ -122,16 +109,12 @@ bool InstanceFile::readFile(const std::string& path, bool animated) {
 
 bool InstanceFile::write(std::ostream& out, bool animated) const {
     if (animated) {
-        writeInt(out, static_cast<int32_t>(frames.size()));
-        for (int32_t v : frames) writeInt(out, v);
+        le::writeInt(out, static_cast<int32_t>(frames.size()));
+        for (int32_t v : frames) le::writeInt(out, v);
     }
-    writeInt(out, stride);
-    writeInt(out, recordCount());
-    for (float f : records) {
-        int32_t bits;
-        std::memcpy(&bits, &f, 4);
-        writeInt(out, bits);
-    }
+    le::writeInt(out, stride);
+    le::writeInt(out, recordCount());
+    for (float f : records) le::writeFloat(out, f);
     return bool(out);
 }
 

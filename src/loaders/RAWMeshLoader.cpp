@@ -1,8 +1,10 @@
 #include "loaders/RAWMeshLoader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
+#include "core/LittleEndian.h"
 #include "core/Logger.h"
 #include "core/OutOfMemory.h"
 #include "loaders/gzstream.h"
@@ -18,19 +20,6 @@ constexpr uint64_t MaxBlockBytes = uint64_t(256) << 20;
 constexpr size_t ReadStep = size_t(4) << 20;
 // The fourteen GL primitive modes, points to triangle strip adjacency.
 constexpr uint32_t PrimitiveTypeCount = 14;
-
-uint16_t u16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t u32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-float f32(const uint8_t* p) {
-    const uint32_t bits = u32(p);
-    float value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
 
 bool readExact(std::istream& in, void* out, size_t count) {
     if (count == 0) return true;
@@ -59,17 +48,166 @@ bool truncated(const char* where) {
     return false;
 }
 
-bool fail(const char* line) {
-    Logger::instance().writeLine(line);
-    return false;
-}
-
 int streamPosition(std::istream& in) {
     return static_cast<int>(static_cast<std::streamoff>(in.tellg()));
 }
 
 bool checkTag(const uint8_t* header, const char* tag) {
     return std::memcmp(header, tag, 4) == 0;
+}
+
+// The index at position i of packed little-endian indices of indexSize bytes.
+uint32_t indexAt(const std::vector<uint8_t>& indices, uint32_t i, int32_t indexSize) {
+    const uint8_t* p = indices.data() + size_t(i) * size_t(indexSize);
+    return indexSize == 2 ? le::load16(p) : le::load32(p);
+}
+
+// How a block of the file opens: its tag, the size of its header, the name
+// the log lines give it, whether a wrong tag is reported with the stream
+// position, and whether its version field is 32 bits wide instead of 16.
+struct BlockHeader {
+    const char* tag;
+    size_t size;
+    const char* name;
+    bool reportPosition;
+    bool wideVersion;
+};
+
+constexpr BlockHeader kMeshHeader{"RMSH", 8, "mesh header", false, false};
+constexpr BlockHeader kVertexHeader{"VTXA", 16, "vertex attrib header", false, false};
+constexpr BlockHeader kIndexHeader{"IDX ", 12, "index header", false, false};
+constexpr BlockHeader kBinHeader{"IBIN", 12, "index-bin header", true, false};
+constexpr BlockHeader kSkinHeader{"SKIN", 16, "skinning header", true, true};
+
+// Reads the header of block into header (at least block.size bytes) and
+// checks its tag and version; false after the block's log line.
+bool readBlockHeader(std::istream& in, const BlockHeader& block, uint8_t* header) {
+    Logger& log = Logger::instance();
+    if (!readExact(in, header, block.size)) return truncated(block.name);
+    if (!checkTag(header, block.tag)) {
+        if (block.reportPosition)
+            log.writeFormatted("Invalid %s at pos %d", block.name, streamPosition(in));
+        else
+            log.writeFormatted("Invalid %s", block.name);
+        return false;
+    }
+    const uint32_t version = block.wideVersion ? le::load32(header + 4) : le::load16(header + 4);
+    if (version != RAWMeshLoader::Version) {
+        log.writeFormatted("Invalid %s version", block.name);
+        return false;
+    }
+    return true;
+}
+
+// A count of a block's entries within limit; otherwise false after the log
+// line naming what is counted.
+bool withinLimit(uint32_t count, uint64_t limit, const char* what) {
+    if (count <= limit) return true;
+    Logger::instance().writeFormatted("Invalid %s count %u", what, count);
+    return false;
+}
+
+bool readVertices(std::istream& in, RawMeshData& data) {
+    uint8_t header[16];
+    if (!readBlockHeader(in, kVertexHeader, header)) return false;
+    data.flags = header[8];
+    data.vertexCount = le::load32(header + 12);
+    data.stride = RAWMeshLoader::vertexLayout(data.flags, data.slots);
+    data.skinned = (data.flags & RAWMeshLoader::HasSkinning) != 0;
+    Logger& log = Logger::instance();
+    if (data.stride == 0) {
+        log.writeFormatted("Invalid vertex attrib flags 0x%02x (no attributes)", data.flags);
+        return false;
+    }
+    // At most as many entries as the block's byte limit holds.
+    const uint64_t vertexLimit =
+        std::min<uint64_t>(RAWMeshLoader::MaxVertexCount, MaxBlockBytes / data.stride);
+    if (!withinLimit(data.vertexCount, vertexLimit, "vertex")) return false;
+    if (!readBlock(in, uint64_t(data.vertexCount) * uint64_t(data.stride), data.vertices))
+        return truncated("vertex data");
+    return true;
+}
+
+bool readIndices(std::istream& in, RawMeshData& data) {
+    uint8_t header[12];
+    if (!readBlockHeader(in, kIndexHeader, header)) return false;
+    const uint32_t indexSize = le::load16(header + 6);
+    data.indexCount = le::load32(header + 8);
+    Logger& log = Logger::instance();
+    if (indexSize != 2 && indexSize != 4) {
+        log.writeFormatted("Invalid index size %u", indexSize);
+        return false;
+    }
+    data.indexSize = static_cast<int32_t>(indexSize);
+    const uint64_t indexLimit = std::min<uint64_t>(RAWMeshLoader::MaxIndexCount, MaxBlockBytes / indexSize);
+    if (!withinLimit(data.indexCount, indexLimit, "index")) return false;
+    if (!readBlock(in, uint64_t(data.indexCount) * indexSize, data.indices)) return truncated("index data");
+    // An index past the vertex data would make the GPU read outside the buffer.
+    for (uint32_t i = 0; i < data.indexCount; ++i) {
+        const uint32_t index = indexAt(data.indices, i, data.indexSize);
+        if (index >= data.vertexCount) {
+            log.writeFormatted("Index %u at position %u addresses no vertex (%u vertices)", index, i,
+                               data.vertexCount);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A bin lies inside the index data, its vertex range is ordered and inside
+// the vertex data, and its primitive is one GL draws.
+bool binFits(const MeshBin& bin, const RawMeshData& data) {
+    return uint64_t(bin.firstIndex) + bin.indexCount <= data.indexCount && bin.minIndex <= bin.maxIndex &&
+           (bin.indexCount == 0 || bin.maxIndex < data.vertexCount) && bin.primitiveType < PrimitiveTypeCount;
+}
+
+bool readBins(std::istream& in, RawMeshData& data) {
+    uint8_t header[12];
+    if (!readBlockHeader(in, kBinHeader, header)) return false;
+    const uint32_t binCount = le::load32(header + 8);
+    Logger& log = Logger::instance();
+    if (!withinLimit(binCount, RAWMeshLoader::MaxBinCount, "index-bin")) return false;
+    std::vector<uint8_t> records;
+    if (!readBlock(in, uint64_t(binCount) * 24, records)) return truncated("index-bins");
+    data.bins.resize(binCount);
+    for (uint32_t b = 0; b < binCount; ++b) {
+        const uint8_t* p = records.data() + size_t(b) * 24;
+        MeshBin& bin = data.bins[b];
+        bin = MeshBin{le::load32(p),      le::load32(p + 4),  le::load32(p + 8),
+                      le::load32(p + 12), le::load32(p + 16), le::load32(p + 20)};
+        if (!binFits(bin, data)) {
+            log.writeFormatted("Invalid index-bin %u (first %u, count %u, range %u..%u, primitive %u)", b,
+                               bin.firstIndex, bin.indexCount, bin.minIndex, bin.maxIndex, bin.primitiveType);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readSkinning(std::istream& in, RawMeshData& data) {
+    uint8_t header[16];
+    if (!readBlockHeader(in, kSkinHeader, header)) return false;
+    const uint32_t boneCount = le::load32(header + 8);
+    const uint32_t entryCount = le::load32(header + 12);
+    if (!withinLimit(boneCount, RAWMeshLoader::MaxBoneCount, "skinning bone") ||
+        !withinLimit(entryCount, RAWMeshLoader::MaxSkinEntryCount, "skinning entry"))
+        return false;
+    const size_t nameBytes = RAWMeshLoader::BoneNameBytes;
+    std::vector<uint8_t> block;
+    if (!readBlock(in, uint64_t(boneCount) * nameBytes, block)) return truncated("bone names");
+    data.boneNames.reserve(boneCount);
+    for (uint32_t i = 0; i < boneCount; ++i) {
+        const char* name = reinterpret_cast<const char*>(block.data() + size_t(i) * nameBytes);
+        // The name ends at the first zero byte within its 128 bytes, or at their end.
+        data.boneNames.emplace_back(name, strnlen(name, nameBytes));
+    }
+    if (!readBlock(in, uint64_t(entryCount) * 12, block)) return truncated("skinning entries");
+    data.skinEntries.resize(entryCount);
+    for (uint32_t i = 0; i < entryCount; ++i) {
+        const uint8_t* p = block.data() + size_t(i) * 12;
+        data.skinEntries[i] = SkinEntry{le::load32(p), le::load32(p + 4), le::loadFloat(p + 8)};
+    }
+    return true;
 }
 
 }  // namespace
@@ -102,126 +240,11 @@ int32_t RAWMeshLoader::vertexLayout(uint32_t flags, std::vector<AttributeSlot>& 
 
 bool RAWMeshLoader::readMeshData(std::istream& in, RawMeshData& data) {
     return guardAllocations("RAWMeshLoader::readMeshData", false, [&]() -> bool {
-        Logger& log = Logger::instance();
         data = RawMeshData();
-
-        uint8_t header[16];
-        if (!readExact(in, header, 8)) return truncated("mesh header");
-        if (!checkTag(header, "RMSH")) return fail("Invalid mesh header");
-        if (u16(header + 4) != Version) return fail("Invalid mesh header version");
-
-        if (!readExact(in, header, 16)) return truncated("vertex attrib header");
-        if (!checkTag(header, "VTXA")) return fail("Invalid vertex attrib header");
-        if (u16(header + 4) != Version) return fail("Invalid vertex attrib header version");
-        data.flags = header[8];
-        data.vertexCount = u32(header + 12);
-        data.stride = vertexLayout(data.flags, data.slots);
-        data.skinned = (data.flags & HasSkinning) != 0;
-        if (data.stride == 0) {
-            log.writeFormatted("Invalid vertex attrib flags 0x%02x (no attributes)", data.flags);
-            return false;
-        }
-        if (data.vertexCount > MaxVertexCount ||
-            uint64_t(data.vertexCount) * uint64_t(data.stride) > MaxBlockBytes) {
-            log.writeFormatted("Invalid vertex count %u", data.vertexCount);
-            return false;
-        }
-        if (!readBlock(in, uint64_t(data.vertexCount) * uint64_t(data.stride), data.vertices))
-            return truncated("vertex data");
-
-        if (!readExact(in, header, 12)) return truncated("index header");
-        if (!checkTag(header, "IDX ")) return fail("Invalid index header");
-        if (u16(header + 4) != Version) return fail("Invalid index header version");
-        const uint32_t indexSize = u16(header + 6);
-        data.indexCount = u32(header + 8);
-        if (indexSize != 2 && indexSize != 4) {
-            log.writeFormatted("Invalid index size %u", indexSize);
-            return false;
-        }
-        data.indexSize = static_cast<int32_t>(indexSize);
-        if (data.indexCount > MaxIndexCount || uint64_t(data.indexCount) * indexSize > MaxBlockBytes) {
-            log.writeFormatted("Invalid index count %u", data.indexCount);
-            return false;
-        }
-        if (!readBlock(in, uint64_t(data.indexCount) * indexSize, data.indices))
-            return truncated("index data");
-        // An index past the vertex data would make the GPU read outside the buffer.
-        for (uint32_t i = 0; i < data.indexCount; ++i) {
-            const uint8_t* p = data.indices.data() + size_t(i) * indexSize;
-            const uint32_t index = indexSize == 2 ? u16(p) : u32(p);
-            if (index >= data.vertexCount) {
-                log.writeFormatted("Index %u at position %u addresses no vertex (%u vertices)", index, i,
-                                   data.vertexCount);
-                return false;
-            }
-        }
-
-        if (!readExact(in, header, 12)) return truncated("index-bin header");
-        if (!checkTag(header, "IBIN")) {
-            log.writeFormatted("Invalid index-bin header at pos %d", streamPosition(in));
-            return false;
-        }
-        if (u16(header + 4) != Version) return fail("Invalid index-bin header version");
-        const uint32_t binCount = u32(header + 8);
-        if (binCount > MaxBinCount) {
-            log.writeFormatted("Invalid index-bin count %u", binCount);
-            return false;
-        }
-        std::vector<uint8_t> records;
-        if (!readBlock(in, uint64_t(binCount) * 24, records)) return truncated("index-bins");
-        data.bins.resize(binCount);
-        for (uint32_t b = 0; b < binCount; ++b) {
-            const uint8_t* p = records.data() + size_t(b) * 24;
-            MeshBin& bin = data.bins[b];
-            bin.firstIndex = u32(p);
-            bin.reserved = u32(p + 4);
-            bin.indexCount = u32(p + 8);
-            bin.minIndex = u32(p + 12);
-            bin.maxIndex = u32(p + 16);
-            bin.primitiveType = u32(p + 20);
-            if (uint64_t(bin.firstIndex) + bin.indexCount > data.indexCount || bin.minIndex > bin.maxIndex ||
-                (bin.indexCount > 0 && bin.maxIndex >= data.vertexCount) ||
-                bin.primitiveType >= PrimitiveTypeCount) {
-                log.writeFormatted("Invalid index-bin %u (first %u, count %u, range %u..%u, primitive %u)", b,
-                                   bin.firstIndex, bin.indexCount, bin.minIndex, bin.maxIndex,
-                                   bin.primitiveType);
-                return false;
-            }
-        }
-
-        if (data.skinned) {
-            if (!readExact(in, header, 16)) return truncated("skinning header");
-            if (!checkTag(header, "SKIN")) {
-                log.writeFormatted("Invalid skinning header at pos %d", streamPosition(in));
-                return false;
-            }
-            if (u32(header + 4) != Version) return fail("Invalid skinning header version");
-            const uint32_t boneCount = u32(header + 8);
-            const uint32_t entryCount = u32(header + 12);
-            if (boneCount > MaxBoneCount) {
-                log.writeFormatted("Invalid skinning bone count %u", boneCount);
-                return false;
-            }
-            if (entryCount > MaxSkinEntryCount) {
-                log.writeFormatted("Invalid skinning entry count %u", entryCount);
-                return false;
-            }
-            std::vector<uint8_t> block;
-            if (!readBlock(in, uint64_t(boneCount) * BoneNameBytes, block)) return truncated("bone names");
-            data.boneNames.reserve(boneCount);
-            for (uint32_t i = 0; i < boneCount; ++i) {
-                const char* name = reinterpret_cast<const char*>(block.data() + size_t(i) * BoneNameBytes);
-                // The name ends at the first zero byte within its 128 bytes, or at their end.
-                data.boneNames.emplace_back(name, strnlen(name, BoneNameBytes));
-            }
-            if (!readBlock(in, uint64_t(entryCount) * 12, block)) return truncated("skinning entries");
-            data.skinEntries.resize(entryCount);
-            for (uint32_t i = 0; i < entryCount; ++i) {
-                const uint8_t* p = block.data() + size_t(i) * 12;
-                data.skinEntries[i] = SkinEntry{u32(p), u32(p + 4), f32(p + 8)};
-            }
-        }
-        return true;
+        // The blocks follow in this order; skinning only where the vertex flags announce it.
+        uint8_t header[8];
+        return readBlockHeader(in, kMeshHeader, header) && readVertices(in, data) && readIndices(in, data) &&
+               readBins(in, data) && (!data.skinned || readSkinning(in, data));
     });
 }
 
@@ -296,10 +319,8 @@ Ref<SoftwareMesh> RAWMeshLoader::loadSoftwareMesh(const std::string& path) {
             mesh->slots = data.slots;
             mesh->vertices = std::move(data.vertices);
             mesh->indices.resize(data.indexCount);
-            for (uint32_t i = 0; i < data.indexCount; ++i) {
-                const uint8_t* p = data.indices.data() + size_t(i) * size_t(data.indexSize);
-                mesh->indices[i] = data.indexSize == 2 ? u16(p) : u32(p);
-            }
+            for (uint32_t i = 0; i < data.indexCount; ++i)
+                mesh->indices[i] = indexAt(data.indices, i, data.indexSize);
             mesh->bins = std::move(data.bins);
             if (data.flags & HasPosition) {
                 for (const MeshBin& bin : mesh->bins) {

@@ -3,22 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/LittleEndian.h"
 #include "core/Logger.h"
 
 namespace ember {
 
 namespace {
 
-void u16(std::ostream& out, uint32_t v) {
-    const char b[2] = {char(v & 0xff), char((v >> 8) & 0xff)};
-    out.write(b, 2);
-}
-void u32(std::ostream& out, uint32_t v) {
-    const char b[4] = {char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char(v >> 24)};
-    out.write(b, 4);
-}
-void tag(std::ostream& out, const char* t) {
-    out.write(t, 4);
+// The mesh header and the vertex, index and index-bin blocks open alike: the
+// tag, the format version and a 16-bit field of the block's own.
+void blockHeader(std::ostream& out, const char* tag, uint16_t field) {
+    out.write(tag, 4);
+    le::write16(out, RAWMeshLoader::Version);
+    le::write16(out, field);
 }
 
 }  // namespace
@@ -35,49 +32,38 @@ bool RAWMeshWriter::write(std::ostream& out, const RawMeshData& data) {
         Logger::instance().writeLine("RAWMeshWriter::write() index data does not match its count");
         return false;
     }
-    const uint32_t version = RAWMeshLoader::Version;
-    tag(out, "RMSH");
-    u16(out, version);
-    u16(out, 0);
-    tag(out, "VTXA");
-    u16(out, version);
-    u16(out, 0);
-    u32(out, data.flags | (data.skinned ? RAWMeshLoader::HasSkinning : 0u));
-    u32(out, data.vertexCount);
+    blockHeader(out, "RMSH", 0);
+    blockHeader(out, "VTXA", 0);
+    le::write32(out, data.flags | (data.skinned ? RAWMeshLoader::HasSkinning : 0u));
+    le::write32(out, data.vertexCount);
     out.write(reinterpret_cast<const char*>(data.vertices.data()), std::streamsize(data.vertices.size()));
-    tag(out, "IDX ");
-    u16(out, version);
-    u16(out, uint32_t(data.indexSize));
-    u32(out, data.indexCount);
+    blockHeader(out, "IDX ", uint16_t(data.indexSize));
+    le::write32(out, data.indexCount);
     out.write(reinterpret_cast<const char*>(data.indices.data()), std::streamsize(data.indices.size()));
-    tag(out, "IBIN");
-    u16(out, version);
-    u16(out, 0);
-    u32(out, uint32_t(data.bins.size()));
+    blockHeader(out, "IBIN", 0);
+    le::write32(out, uint32_t(data.bins.size()));
     for (const MeshBin& bin : data.bins) {
-        u32(out, bin.firstIndex);
-        u32(out, bin.reserved);
-        u32(out, bin.indexCount);
-        u32(out, bin.minIndex);
-        u32(out, bin.maxIndex);
-        u32(out, bin.primitiveType);
+        le::write32(out, bin.firstIndex);
+        le::write32(out, bin.reserved);
+        le::write32(out, bin.indexCount);
+        le::write32(out, bin.minIndex);
+        le::write32(out, bin.maxIndex);
+        le::write32(out, bin.primitiveType);
     }
     if (data.skinned) {
-        tag(out, "SKIN");
-        u32(out, version);
-        u32(out, uint32_t(data.boneNames.size()));
-        u32(out, uint32_t(data.skinEntries.size()));
+        out.write("SKIN", 4);
+        le::write32(out, RAWMeshLoader::Version);
+        le::write32(out, uint32_t(data.boneNames.size()));
+        le::write32(out, uint32_t(data.skinEntries.size()));
         for (const std::string& name : data.boneNames) {
             char bytes[RAWMeshLoader::BoneNameBytes] = {};
             std::memcpy(bytes, name.data(), std::min(name.size(), sizeof(bytes) - 1));
             out.write(bytes, sizeof(bytes));
         }
         for (const SkinEntry& e : data.skinEntries) {
-            u32(out, e.first);
-            u32(out, e.second);
-            uint32_t bits;
-            std::memcpy(&bits, &e.weight, 4);
-            u32(out, bits);
+            le::write32(out, e.first);
+            le::write32(out, e.second);
+            le::writeFloat(out, e.weight);
         }
     }
     if (!out) {

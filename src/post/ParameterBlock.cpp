@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/LittleEndian.h"
+
 namespace ember {
 
 namespace {
@@ -11,23 +13,13 @@ bool readBytes(std::istream& in, unsigned char* bytes, size_t count) {
     return static_cast<size_t>(in.gcount()) == count && !in.fail();
 }
 
-uint32_t fromLittleEndian(const unsigned char* b) {
-    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
-}
-
-void toLittleEndian(uint32_t v, unsigned char* b) {
-    b[0] = static_cast<unsigned char>(v);
-    b[1] = static_cast<unsigned char>(v >> 8);
-    b[2] = static_cast<unsigned char>(v >> 16);
-    b[3] = static_cast<unsigned char>(v >> 24);
-}
-
+// Floats and integers alike travel as their 32 bits.
 template <class T>
 bool readWords(std::istream& in, T* values, int32_t count) {
+    static_assert(sizeof(T) == 4, "32-bit values");
     for (int32_t i = 0; i < count; ++i) {
-        unsigned char b[4];
-        if (!readBytes(in, b, 4)) return false;
-        const uint32_t word = fromLittleEndian(b);
+        uint32_t word;
+        if (!le::read32(in, &word)) return false;
         std::memcpy(&values[i], &word, 4);
     }
     return true;
@@ -38,9 +30,7 @@ void writeWords(std::ostream& out, const T* values, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         uint32_t word;
         std::memcpy(&word, &values[i], 4);
-        unsigned char b[4];
-        toLittleEndian(word, b);
-        out.write(reinterpret_cast<const char*>(b), 4);
+        le::write32(out, word);
     }
 }
 
@@ -57,7 +47,6 @@ void ParameterBlock::writeTag(std::ostream& out, const char* tag) {
 }
 
 bool ParameterBlock::readFloats(std::istream& in, float* values, int32_t count) {
-    static_assert(sizeof(float) == 4, "IEEE single floats expected");
     return readWords(in, values, count);
 }
 

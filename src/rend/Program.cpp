@@ -209,6 +209,20 @@ void convertType(GLenum type, GLint arraySize, GLenum& baseType, int32_t& count)
     }
 }
 
+// The number of active resources of one kind (countQuery), with buffer grown
+// to hold the longest of their names (lengthQuery) and never below 33 bytes.
+GLint activeResources(GLuint program, GLenum countQuery, GLenum lengthQuery, std::vector<GLchar>& buffer) {
+    GLint count = 0;
+    GLint maxLength = 0;
+    glGetProgramiv(program, countQuery, &count);
+    checkGLError(__LINE__, kPopulate, kSource);
+    glGetProgramiv(program, lengthQuery, &maxLength);
+    checkGLError(__LINE__, kPopulate, kSource);
+    const size_t size = static_cast<size_t>(std::max<GLint>(maxLength, 32)) + 1;
+    if (buffer.size() < size) buffer.resize(size);
+    return count;
+}
+
 // GL reports arrays as "name[0]"; the maps hold the bare name.
 std::string mapKey(const std::string& name) {
     const size_t pos = name.rfind("[0]");
@@ -348,21 +362,20 @@ void Program::populateMaps() {
     glUseProgram(glName_);
     checkGLError(__LINE__, kPopulate, kSource);
 
+    // One name buffer for every query, grown to the longest name of each kind.
     std::vector<GLchar> buffer;
-    auto fitBuffer = [&buffer](GLint length) {
-        const size_t size = static_cast<size_t>(std::max<GLint>(length, 32)) + 1;
-        if (buffer.size() < size) buffer.resize(size);
-    };
+    mapUniforms(buffer);
+    mapAttributes(buffer);
+    mapUniformBlocks(buffer);
 
-    // Uniforms and samplers.
-    GLint uniformCount = 0;
-    GLint maxLength = 0;
-    glGetProgramiv(glName_, GL_ACTIVE_UNIFORMS, &uniformCount);
+    glUseProgram(0);
     checkGLError(__LINE__, kPopulate, kSource);
-    glGetProgramiv(glName_, GL_ACTIVE_UNIFORM_MAX_LENGTH, &maxLength);
-    checkGLError(__LINE__, kPopulate, kSource);
-    fitBuffer(maxLength);
-    for (GLint index = 0; index < uniformCount; ++index) {
+    findStandardMatrices();
+}
+
+void Program::mapUniforms(std::vector<GLchar>& buffer) {
+    const GLint count = activeResources(glName_, GL_ACTIVE_UNIFORMS, GL_ACTIVE_UNIFORM_MAX_LENGTH, buffer);
+    for (GLint index = 0; index < count; ++index) {
         GLsizei length = 0;
         GLint size = 0;
         GLenum type = 0;
@@ -371,48 +384,51 @@ void Program::populateMaps() {
                            &size, &type, buffer.data());
         checkGLError(__LINE__, kPopulate, kSource);
         const std::string glNameText(buffer.data());
-        const std::string key = mapKey(glNameText);
-
-        if (isSamplerType(type)) {
-            // Units follow GL's enumeration order and are fixed here once and for all.
-            const auto unit = static_cast<int32_t>(samplerMap_.size());
-            const GLint location = glGetUniformLocation(glName_, glNameText.c_str());
-            checkGLError(__LINE__, kPopulate, kSource);
-            glUniform1i(location, unit);
-            checkGLError(__LINE__, kPopulate, kSource);
-            if (samplerMap_.find(key) == samplerMap_.end()) samplerMap_.emplace(key, SamplerInfo{unit, type});
-        } else if (isDataType(type)) {
-            const GLint location = glGetUniformLocation(glName_, glNameText.c_str());
-            checkGLError(__LINE__, kPopulate, kSource);
-            UniformInfo info;
-            convertType(type, size, info.type, info.count);
-            const GLuint uniformIndex = static_cast<GLuint>(index);
-            GLint blockIndex = -1;
-            GLint offset = -1;
-            glGetActiveUniformsiv(glName_, 1, &uniformIndex, GL_UNIFORM_BLOCK_INDEX, &blockIndex);
-            checkGLError(__LINE__, kPopulate, kSource);
-            glGetActiveUniformsiv(glName_, 1, &uniformIndex, GL_UNIFORM_OFFSET, &offset);
-            checkGLError(__LINE__, kPopulate, kSource);
-            if (blockIndex > -1 && offset > -1) {
-                info.location = offset;
-                info.blockIndex = blockIndex;
-            } else {
-                info.location = location;
-                info.blockIndex = -1;
-            }
-            if (uniformMap_.find(key) == uniformMap_.end()) uniformMap_.emplace(key, info);
-        }
+        if (isSamplerType(type))
+            mapSampler(glNameText, type);
+        else if (isDataType(type))
+            mapDataUniform(static_cast<GLuint>(index), glNameText, type, size);
     }
+}
 
-    // Vertex inputs.
-    GLint attributeCount = 0;
-    maxLength = 0;
-    glGetProgramiv(glName_, GL_ACTIVE_ATTRIBUTES, &attributeCount);
+void Program::mapSampler(const std::string& glNameText, GLenum type) {
+    // Units follow GL's enumeration order and are fixed here once and for all.
+    const auto unit = static_cast<int32_t>(samplerMap_.size());
+    const GLint location = glGetUniformLocation(glName_, glNameText.c_str());
     checkGLError(__LINE__, kPopulate, kSource);
-    glGetProgramiv(glName_, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, &maxLength);
+    glUniform1i(location, unit);
     checkGLError(__LINE__, kPopulate, kSource);
-    fitBuffer(maxLength);
-    for (GLint index = 0; index < attributeCount; ++index) {
+    const std::string key = mapKey(glNameText);
+    if (samplerMap_.find(key) == samplerMap_.end()) samplerMap_.emplace(key, SamplerInfo{unit, type});
+}
+
+void Program::mapDataUniform(GLuint index, const std::string& glNameText, GLenum type, GLint size) {
+    const GLint location = glGetUniformLocation(glName_, glNameText.c_str());
+    checkGLError(__LINE__, kPopulate, kSource);
+    UniformInfo info;
+    convertType(type, size, info.type, info.count);
+    GLint blockIndex = -1;
+    GLint offset = -1;
+    glGetActiveUniformsiv(glName_, 1, &index, GL_UNIFORM_BLOCK_INDEX, &blockIndex);
+    checkGLError(__LINE__, kPopulate, kSource);
+    glGetActiveUniformsiv(glName_, 1, &index, GL_UNIFORM_OFFSET, &offset);
+    checkGLError(__LINE__, kPopulate, kSource);
+    // A uniform inside a block is found by its byte offset there.
+    if (blockIndex > -1 && offset > -1) {
+        info.location = offset;
+        info.blockIndex = blockIndex;
+    } else {
+        info.location = location;
+        info.blockIndex = -1;
+    }
+    const std::string key = mapKey(glNameText);
+    if (uniformMap_.find(key) == uniformMap_.end()) uniformMap_.emplace(key, info);
+}
+
+void Program::mapAttributes(std::vector<GLchar>& buffer) {
+    const GLint count =
+        activeResources(glName_, GL_ACTIVE_ATTRIBUTES, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, buffer);
+    for (GLint index = 0; index < count; ++index) {
         GLsizei length = 0;
         GLint size = 0;
         GLenum type = 0;
@@ -429,16 +445,12 @@ void Program::populateMaps() {
         if (attributeMap_.find(attributeName) == attributeMap_.end())
             attributeMap_.emplace(attributeName, info);
     }
+}
 
-    // Uniform blocks, each bound to the binding point equal to its index.
-    GLint blockCount = 0;
-    maxLength = 0;
-    glGetProgramiv(glName_, GL_ACTIVE_UNIFORM_BLOCKS, &blockCount);
-    checkGLError(__LINE__, kPopulate, kSource);
-    glGetProgramiv(glName_, GL_ACTIVE_UNIFORM_BLOCK_MAX_NAME_LENGTH, &maxLength);
-    checkGLError(__LINE__, kPopulate, kSource);
-    fitBuffer(maxLength);
-    for (GLint index = 0; index < blockCount; ++index) {
+void Program::mapUniformBlocks(std::vector<GLchar>& buffer) {
+    const GLint count =
+        activeResources(glName_, GL_ACTIVE_UNIFORM_BLOCKS, GL_ACTIVE_UNIFORM_BLOCK_MAX_NAME_LENGTH, buffer);
+    for (GLint index = 0; index < count; ++index) {
         GLsizei length = 0;
         buffer[0] = '\0';
         glGetActiveUniformBlockName(glName_, static_cast<GLuint>(index), static_cast<GLsizei>(buffer.size()),
@@ -455,10 +467,9 @@ void Program::populateMaps() {
         if (blockMap_.find(blockName) == blockMap_.end())
             blockMap_.emplace(blockName, BlockInfo{static_cast<int32_t>(blockIndex), dataSize});
     }
+}
 
-    glUseProgram(0);
-    checkGLError(__LINE__, kPopulate, kSource);
-
+void Program::findStandardMatrices() {
     usedMatrices_ = 0;
     for (int32_t i = 0; i < StandardMatrixCount; ++i) {
         const char* matrixName = standardMatrixName(i);

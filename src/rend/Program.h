@@ -120,7 +120,15 @@ public:
 private:
     bool compileShader(Shader* shader);
     void deleteProgram();
+    // Introspects the linked program: samplers (given their units), data
+    // uniforms, vertex inputs, uniform blocks (bound), standard matrices.
     void populateMaps();
+    void mapUniforms(std::vector<GLchar>& buffer);
+    void mapSampler(const std::string& glNameText, GLenum type);
+    void mapDataUniform(GLuint index, const std::string& glNameText, GLenum type, GLint size);
+    void mapAttributes(std::vector<GLchar>& buffer);
+    void mapUniformBlocks(std::vector<GLchar>& buffer);
+    void findStandardMatrices();
 
     Ref<Shader> shaders_[6];
     SamplerMap samplerMap_;

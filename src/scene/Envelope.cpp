@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/LittleEndian.h"
 #include "core/Logger.h"
 #include "core/OutOfMemory.h"
 
@@ -47,43 +48,6 @@ bool isOdd(float n) {
 // den >= num > 0, the guard keeps hand-made key lists harmless.
 float ratio(float num, float den) {
     return den != 0.0f ? num / den : 1.0f;
-}
-
-uint32_t getU32(const unsigned char* b) {
-    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
-}
-
-int32_t getI32(const unsigned char* b) {
-    const uint32_t u = getU32(b);
-    int32_t v;
-    std::memcpy(&v, &u, 4);
-    return v;
-}
-
-float getF32(const unsigned char* b) {
-    const uint32_t u = getU32(b);
-    float v;
-    std::memcpy(&v, &u, 4);
-    return v;
-}
-
-void putU32(unsigned char* b, uint32_t u) {
-    b[0] = static_cast<unsigned char>(u);
-    b[1] = static_cast<unsigned char>(u >> 8);
-    b[2] = static_cast<unsigned char>(u >> 16);
-    b[3] = static_cast<unsigned char>(u >> 24);
-}
-
-void putI32(unsigned char* b, int32_t v) {
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    putU32(b, u);
-}
-
-void putF32(unsigned char* b, float v) {
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    putU32(b, u);
 }
 
 bool readBytes(std::istream& in, unsigned char* bytes, std::streamsize count) {
@@ -333,10 +297,10 @@ bool Envelope::read(std::istream& in) {
             fail("Envelope::read", __LINE__, "Envelope block ends inside its header");
             return false;
         }
-        preBehavior = getI32(header + 4);
-        postBehavior = getI32(header + 8);
-        tag = getI32(header + 12);
-        const int32_t count = getI32(header + 16);
+        preBehavior = le::loadInt(header + 4);
+        postBehavior = le::loadInt(header + 8);
+        tag = le::loadInt(header + 12);
+        const int32_t count = le::loadInt(header + 16);
         if (count <= 0 || count > MaxKeys) {
             fail("Envelope::read", __LINE__,
                  "Bad envelope key count " + std::to_string(count) + " (1 to " + std::to_string(MaxKeys) +
@@ -351,13 +315,13 @@ bool Envelope::read(std::istream& in) {
                 return false;
             }
             Key key;
-            key.value = getF32(b);
-            key.time = getF32(b + 4);
-            key.shape = getI32(b + 8);
-            key.tension = getF32(b + 12);
-            key.continuity = getF32(b + 16);
-            key.bias = getF32(b + 20);
-            for (int j = 0; j < 4; ++j) key.param[j] = getF32(b + 24 + 4 * j);
+            key.value = le::loadFloat(b);
+            key.time = le::loadFloat(b + 4);
+            key.shape = le::loadInt(b + 8);
+            key.tension = le::loadFloat(b + 12);
+            key.continuity = le::loadFloat(b + 16);
+            key.bias = le::loadFloat(b + 20);
+            for (int j = 0; j < 4; ++j) key.param[j] = le::loadFloat(b + 24 + 4 * j);
             addKey(key);
         }
         return true;
@@ -367,20 +331,20 @@ bool Envelope::read(std::istream& in) {
 bool Envelope::write(std::ostream& out) const {
     unsigned char header[HeaderSize];
     std::memcpy(header, "ENVL", 4);
-    putI32(header + 4, preBehavior);
-    putI32(header + 8, postBehavior);
-    putI32(header + 12, tag);
-    putI32(header + 16, keyCount_);
+    le::storeInt(header + 4, preBehavior);
+    le::storeInt(header + 8, postBehavior);
+    le::storeInt(header + 12, tag);
+    le::storeInt(header + 16, keyCount_);
     out.write(reinterpret_cast<const char*>(header), HeaderSize);
     for (const Key* k = first_; k; k = k->next) {
         unsigned char b[KeyRecordSize];
-        putF32(b, k->value);
-        putF32(b + 4, k->time);
-        putI32(b + 8, k->shape);
-        putF32(b + 12, k->tension);
-        putF32(b + 16, k->continuity);
-        putF32(b + 20, k->bias);
-        for (int j = 0; j < 4; ++j) putF32(b + 24 + 4 * j, k->param[j]);
+        le::storeFloat(b, k->value);
+        le::storeFloat(b + 4, k->time);
+        le::storeInt(b + 8, k->shape);
+        le::storeFloat(b + 12, k->tension);
+        le::storeFloat(b + 16, k->continuity);
+        le::storeFloat(b + 20, k->bias);
+        for (int j = 0; j < 4; ++j) le::storeFloat(b + 24 + 4 * j, k->param[j]);
         out.write(reinterpret_cast<const char*>(b), KeyRecordSize);
     }
     if (!out.good()) {

@@ -1,24 +1,15 @@
 #pragma once
 #include <cstdint>
 
-#include "scene/UniformState.h"
+#include "scene/UniformValueState.h"
 
 namespace ember {
 
 // count floats read through values, sent with glUniform1fv.
-class FloatArrayUniformState : public UniformState {
+class FloatArrayUniformState : public UniformValueState<float, UniformCall::Float1Array> {
 public:
-    FloatArrayUniformState(int32_t location, int32_t count, const float* values);
-    ~FloatArrayUniformState() override;
-
-    void apply(Program& program) override;
-
-    int32_t count() const { return count_; }
-    const float* values() const { return values_; }
-
-private:
-    int32_t count_;
-    const float* values_;
+    FloatArrayUniformState(int32_t location, int32_t count, const float* values)
+        : UniformValueState(location, count, values) {}
 };
 
 }  // namespace ember

@@ -1,22 +1,15 @@
 #pragma once
 #include <cstdint>
 
-#include "scene/UniformState.h"
+#include "scene/UniformValueState.h"
 
 namespace ember {
 
 // One float read through value, sent with glUniform1f.
-class FloatUniformState : public UniformState {
+class FloatUniformState : public UniformValueState<float, UniformCall::Float1> {
 public:
-    FloatUniformState(int32_t location, const float* value);
-    ~FloatUniformState() override;
-
-    void apply(Program& program) override;
-
-    const float* value() const { return value_; }
-
-private:
-    const float* value_;
+    FloatUniformState(int32_t location, const float* value) : UniformValueState(location, 1, value) {}
+    const float* value() const { return values(); }
 };
 
 }  // namespace ember

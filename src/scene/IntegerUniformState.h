@@ -1,22 +1,15 @@
 #pragma once
 #include <cstdint>
 
-#include "scene/UniformState.h"
+#include "scene/UniformValueState.h"
 
 namespace ember {
 
 // One int read through value, sent with glUniform1i.
-class IntegerUniformState : public UniformState {
+class IntegerUniformState : public UniformValueState<int32_t, UniformCall::Int1> {
 public:
-    IntegerUniformState(int32_t location, const int32_t* value);
-    ~IntegerUniformState() override;
-
-    void apply(Program& program) override;
-
-    const int32_t* value() const { return value_; }
-
-private:
-    const int32_t* value_;
+    IntegerUniformState(int32_t location, const int32_t* value) : UniformValueState(location, 1, value) {}
+    const int32_t* value() const { return values(); }
 };
 
 }  // namespace ember

@@ -4,22 +4,11 @@
 
 namespace ember {
 
-namespace {
-
-// A missing channel reads as its rest value.
-float value(const Ref<Envelope>& e, float time, float rest = 0.0f) {
-    return e ? e->evaluate(time) : rest;
-}
-
-}  // namespace
-
-LightIntensityController::LightIntensityController(Envelope* intensity) : intensity_(intensity) {}
-
-LightIntensityController::~LightIntensityController() = default;
+LightIntensityController::LightIntensityController(Envelope* intensity) : EnvelopeController({intensity}) {}
 
 void LightIntensityController::update(Node& node, float time) {
     if (!node.isLight()) return;
-    static_cast<Light&>(node).setIntensity(value(intensity_, time));
+    static_cast<Light&>(node).setIntensity(channel(0, time));
 }
 
 }  // namespace ember

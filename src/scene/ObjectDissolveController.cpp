@@ -4,21 +4,10 @@
 
 namespace ember {
 
-namespace {
-
-// A missing channel reads as its rest value.
-float value(const Ref<Envelope>& e, float time, float rest = 0.0f) {
-    return e ? e->evaluate(time) : rest;
-}
-
-}  // namespace
-
-ObjectDissolveController::ObjectDissolveController(Envelope* dissolve) : dissolve_(dissolve) {}
-
-ObjectDissolveController::~ObjectDissolveController() = default;
+ObjectDissolveController::ObjectDissolveController(Envelope* dissolve) : EnvelopeController({dissolve}) {}
 
 void ObjectDissolveController::update(Node& node, float time) {
-    node.enabled = !(value(dissolve_, time) > 0.5f);
+    node.enabled = !(channel(0, time) > 0.5f);
 }
 
 }  // namespace ember

@@ -4,21 +4,11 @@
 
 namespace ember {
 
-namespace {
-
-// A missing channel reads as its rest value.
-float value(const Ref<Envelope>& e, float time, float rest = 0.0f) {
-    return e ? e->evaluate(time) : rest;
-}
-
-}  // namespace
-
-PositionController::PositionController(Envelope* x, Envelope* y, Envelope* z) : x_(x), y_(y), z_(z) {}
-
-PositionController::~PositionController() = default;
+PositionController::PositionController(Envelope* x, Envelope* y, Envelope* z)
+    : EnvelopeController({x, y, z}) {}
 
 void PositionController::update(Node& node, float time) {
-    node.transform.position = Vec3(value(x_, time), value(y_, time), value(z_, time));
+    node.transform.position = channels(0, time);
 }
 
 }  // namespace ember

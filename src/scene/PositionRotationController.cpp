@@ -4,24 +4,13 @@
 
 namespace ember {
 
-namespace {
-
-// A missing channel reads as its rest value.
-float value(const Ref<Envelope>& e, float time, float rest = 0.0f) {
-    return e ? e->evaluate(time) : rest;
-}
-
-}  // namespace
-
 PositionRotationController::PositionRotationController(Envelope* x, Envelope* y, Envelope* z, Envelope* h,
                                                        Envelope* p, Envelope* b)
-    : x_(x), y_(y), z_(z), h_(h), p_(p), b_(b) {}
-
-PositionRotationController::~PositionRotationController() = default;
+    : EnvelopeController({x, y, z, h, p, b}) {}
 
 void PositionRotationController::update(Node& node, float time) {
-    node.transform.position = Vec3(value(x_, time), value(y_, time), value(z_, time));
-    node.transform.rotation = Vec3(-value(h_, time), -value(p_, time), -value(b_, time));
+    node.transform.position = channels(0, time);
+    node.transform.rotation = -channels(3, time);
 }
 
 }  // namespace ember

@@ -1,23 +1,17 @@
 #pragma once
-#include "core/Object.h"
-#include "scene/Controller.h"
-#include "scene/Envelope.h"
+#include "scene/EnvelopeController.h"
 
 namespace ember {
 
 // Drives a node's rotation from heading, pitch and bank envelopes. LightWave
 // turns the other way round, so the angles are negated.
-class RotationController : public Controller {
+class RotationController : public EnvelopeController {
 public:
     // Holds references to h, p, b (radians); a null envelope reads 0.
     RotationController(Envelope* h, Envelope* p, Envelope* b);
-    ~RotationController() override;
 
     // rotation = (-h(t), -p(t), -b(t)).
     void update(Node& node, float time) override;
-
-private:
-    Ref<Envelope> h_, p_, b_;
 };
 
 }  // namespace ember

@@ -1,22 +1,16 @@
 #pragma once
-#include "core/Object.h"
-#include "scene/Controller.h"
-#include "scene/Envelope.h"
+#include "scene/EnvelopeController.h"
 
 namespace ember {
 
 // Drives a node's scale from three envelopes.
-class ScaleController : public Controller {
+class ScaleController : public EnvelopeController {
 public:
     // Holds references to x, y, z; a null envelope reads 1 (unscaled).
     ScaleController(Envelope* x, Envelope* y, Envelope* z);
-    ~ScaleController() override;
 
     // scale = (x(t), y(t), z(t)).
     void update(Node& node, float time) override;
-
-private:
-    Ref<Envelope> x_, y_, z_;
 };
 
 }  // namespace ember

@@ -17,6 +17,7 @@
 #include "SceneBuilding.h"
 #include "SceneFiles.h"
 #include "SoundFixtures.h"
+#include "core/LittleEndian.h"
 #include "core/OutOfMemory.h"
 #include "loaders/JPEGLoader.h"
 #include "loaders/Mesh.h"
@@ -422,8 +423,7 @@ std::vector<size_t> partBlocks(const Bytes& b) {
 size_t parametersRequired(const Bytes& b, int envelopes) {
     size_t at = ember::BlitEngine::BlockSize;
     for (int i = 0; i < envelopes && at + 20 <= b.size(); ++i) {
-        int32_t keys = 0;
-        std::memcpy(&keys, b.data() + at + 16, 4);
+        const int32_t keys = ember::le::loadInt(reinterpret_cast<const unsigned char*>(b.data()) + at + 16);
         at += 20 + static_cast<size_t>(keys) * 40;
     }
     return std::min(at, b.size());

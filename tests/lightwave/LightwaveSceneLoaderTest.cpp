@@ -186,6 +186,40 @@ TEST(LightwaveRead, ItemsPlainAndCompressedAlike) {
     }
 }
 
+TEST(LightwaveRead, BoneLinesTargetsAndTheFirstRuleThatMatches) {
+    // Lines before the first item are passed over; a line holding two
+    // keywords follows the rule listed first ("BoneName" before "AddLight").
+    const std::string text = header() +
+                             "BoneName early\nLightColor 9 9 9\n"
+                             "AddBone 40000000\nBoneName Spine\nBoneRestPosition 1 2 3\n"
+                             "BoneRestDirection 90 0 -45\nBoneRestLength 2.5\nScaleBoneStrength 3\n"
+                             "BoneWeightMapName Weights\nTargetItem 30000000\n"
+                             "AddNullObject 2 tip\nParentItem 40000000\nBoneStrength 0.5\n"
+                             "BoneName AddLight 20000000\n";
+    ASSERT_TRUE(lwtest::writeFile("bones.lws", text, false));
+    Ref<LightwaveSceneLoader> loader(new LightwaveSceneLoader(140));
+    ASSERT_TRUE(loader->open("bones.lws"));
+    ASSERT_EQ(loader->items().size(), 2u);
+    const SceneItem& bone = loader->items()[0];
+    const SceneItem& tip = loader->items()[1];
+    EXPECT_EQ(bone.kind, SceneItem::Bone);
+    EXPECT_EQ(bone.name, "Spine");
+    EXPECT_FLOAT_EQ(bone.boneRestPosition.z, 3.0f);
+    EXPECT_FLOAT_EQ(bone.boneRestDirection.x, 1.5707964f);
+    EXPECT_FLOAT_EQ(bone.boneRestDirection.z, -0.7853982f);
+    EXPECT_FLOAT_EQ(bone.boneRestLength, 2.5f);
+    // "ScaleBoneStrength" holds "BoneStrength" but keeps its own value.
+    EXPECT_FLOAT_EQ(bone.scaleBoneStrength, 3.0f);
+    EXPECT_FLOAT_EQ(bone.boneStrength, 1.0f);
+    EXPECT_EQ(bone.weightMapName, "Weights");
+    EXPECT_EQ(bone.targetId, 0x30000000);
+    EXPECT_EQ(bone.color.x, 1.0f);
+
+    EXPECT_EQ(tip.parent, &bone);  // the bone's id was registered
+    EXPECT_FLOAT_EQ(tip.boneStrength, 0.5f);
+    EXPECT_EQ(tip.name, "AddLight");
+}
+
 TEST(LightwaveRead, KeyTimesBecomeBeats) {
     const std::string text = header() + "AddNullObject 1 n\nNumChannels 1\nChannel 0\n" +
                              envelopeBlock({{0, 0}, {1, 3}, {2, 1.5f}}, 4, 5);
