@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Logger.h"
+#include "core/PassProfiler.h"
 #include "post/BlitEngine.h"
 #include "post/MotionBlurEngine.h"
 #include "post/SSAOEngine.h"
@@ -222,6 +223,21 @@ void DeferredScene::render(Device* device, float beat, float /*dt*/) {
     if (blit) blit->render(device);
 }
 
+void DeferredScene::skipFrames(Device* device, int64_t count, float beat, float dt) {
+    if (carriesState()) {
+        Part::skipFrames(device, count, beat, dt);
+        return;
+    }
+    update(beat, dt);
+    skipRender(count);
+}
+
+void DeferredScene::skipRender(int64_t frames) {
+    if (!scene_ || !camera || camera->type() != NodeType::Camera || !gbuffer_ || !lightAccumulation_) return;
+    previousView = static_cast<Camera*>(camera.get())->view;
+    if (BlitEngine* blit = dynamic_cast<BlitEngine*>(blitEngine.get())) blit->skipFrames(frames);
+}
+
 void DeferredScene::renderHook(Device* /*device*/, const Mat4& /*view*/, float /*beat*/) {}
 
 void DeferredScene::afterLighting(Device* /*device*/, const Mat4& /*view*/, float /*beat*/) {}
@@ -300,6 +316,7 @@ void DeferredScene::fillLightBuffer(const Mat4& view) {
 }
 
 void DeferredScene::renderGBuffer(Device* device, const Mat4& view) {
+    PassProfiler::Scope scope(PassProfiler::GBuffer);
     inverseSize_[0] = 1.0f / static_cast<float>(std::max(1, gbuffer_->width()));
     inverseSize_[1] = 1.0f / static_cast<float>(std::max(1, gbuffer_->height()));
     device->setFramebuffer(gbuffer_.get());
@@ -341,6 +358,13 @@ void bindDeclaredSampler(Device* device, const char* name, Texture* texture) {
 }  // namespace
 
 void DeferredScene::renderLights(Device* device, const Mat4& view, float beat) {
+    drawLights(device, view);
+    PassProfiler::Scope scope(PassProfiler::AfterLighting);
+    afterLighting(device, view, beat);
+}
+
+void DeferredScene::drawLights(Device* device, const Mat4& view) {
+    PassProfiler::Scope scope(PassProfiler::Lights);
     inverseSize_[0] = 1.0f / static_cast<float>(std::max(1, lightAccumulation_->width()));
     inverseSize_[1] = 1.0f / static_cast<float>(std::max(1, lightAccumulation_->height()));
     device->setFramebuffer(lightAccumulation_.get());
@@ -437,8 +461,6 @@ void DeferredScene::renderLights(Device* device, const Mat4& view, float beat) {
         if (cubes > 0) device->drawArrays(PrimitiveType::Points, lightStart[Light::Cube], cubes);
         device->setVertexArrayObject(nullptr);
     }
-
-    afterLighting(device, view, beat);
 }
 
 float DeferredScene::shadowHalfAngle(float cosCone, float widenDegrees) {
@@ -486,6 +508,7 @@ void DeferredScene::renderProjectiveShadow(Device* device, Framebuffer* framebuf
 void DeferredScene::renderConeShadow(Device* device, Framebuffer* framebuffer, Light* light, float cosCone,
                                      float range, float widenDegrees) {
     if (!device || !framebuffer || !scene_ || !stateSet_ || !camera) return;
+    PassProfiler::Scope scope(PassProfiler::ShadowMaps);
     device->setFramebuffer(framebuffer);
     device->clearColorBuffer(0, 0.0f, 0.0f, 0.0f, 0.0f);
     device->clearDepthStencilBuffer(1.0f, 0);
