@@ -27,7 +27,12 @@ void GpuPassTimer::beginFrame() {
     intervals_.clear();
 }
 
+// Each stamp goes to the GPU on its own, between flushes: a driver that
+// collects work and runs it later in one go (Mesa's llvmpipe bins draws until
+// the target changes or the queue is flushed) would otherwise take a stamp
+// beside the draws around it instead of after the work before it.
 GLuint GpuPassTimer::stamp() {
+    glFlush();
     if (used_ == queries_.size()) {
         GLuint query = 0;
         glGenQueries(1, &query);
@@ -36,6 +41,7 @@ GLuint GpuPassTimer::stamp() {
     }
     const GLuint query = queries_[used_++];
     glQueryCounter(query, GL_TIMESTAMP);
+    glFlush();
     ember::checkGLError(__LINE__, "GpuPassTimer::stamp", kSource);
     return query;
 }

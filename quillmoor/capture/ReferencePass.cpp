@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "capture/GpuPassTimer.h"
 #include "core/Logger.h"
 #include "rend/DeviceError.h"
 
@@ -155,7 +156,6 @@ bool ReferencePass::create(int32_t width, int32_t height) {
     glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glGenQueries(1, &query_);
     ember::checkGLError(__LINE__, "ReferencePass::create", kSource);
     return true;
 }
@@ -180,20 +180,23 @@ std::vector<double> ReferencePass::measure(int32_t runs) {
     glBindSampler(0, 0);
     glBindTexture(GL_TEXTURE_2D, source_);
     for (int i = 0; i < 4; ++i) draw();
+    // Timed as the frame's passes are (GpuPassTimer), so the unit and the
+    // figures divided by it come from the same clock.
+    GpuPassTimer timer;
     for (int32_t i = 0; i < runs; ++i) {
-        glBeginQuery(GL_TIME_ELAPSED, query_);
+        timer.beginFrame();
+        timer.beginPass("reference");
         draw();
-        glEndQuery(GL_TIME_ELAPSED);
-        GLuint64 nanoseconds = 0;
-        glGetQueryObjectui64v(query_, GL_QUERY_RESULT, &nanoseconds);
-        milliseconds.push_back(static_cast<double>(nanoseconds) / 1.0e6);
+        timer.endPass("reference");
+        const auto passes = timer.endFrame();
+        milliseconds.push_back(passes.empty() ? 0.0 : passes.front().second);
     }
+    timer.destroy();
     ember::checkGLError(__LINE__, "ReferencePass::measure", kSource);
     return milliseconds;
 }
 
 void ReferencePass::destroy() {
-    if (query_) glDeleteQueries(1, &query_);
     if (buffer_) glDeleteBuffers(1, &buffer_);
     if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
     if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
@@ -201,7 +204,7 @@ void ReferencePass::destroy() {
     if (source_) glDeleteTextures(1, &source_);
     if (program_) glDeleteProgram(program_);
     ember::checkGLError(__LINE__, "ReferencePass::destroy", kSource);
-    query_ = buffer_ = vertexArray_ = framebuffer_ = target_ = source_ = program_ = 0;
+    buffer_ = vertexArray_ = framebuffer_ = target_ = source_ = program_ = 0;
 }
 
 std::string ReferencePass::describe() const {

@@ -20,8 +20,8 @@ public:
     // Program, source texture, target and quad. False (logged) when the
     // driver refuses one of them. Leaves the GL bindings as it found them.
     bool create(int32_t width, int32_t height);
-    // Draws the pass `runs` times, each in its own timer query, after a few
-    // untimed draws; the milliseconds of each run. Leaves the GL bindings as
+    // Draws the pass `runs` times, each timed on its own, after a few untimed
+    // draws; the milliseconds of each run. Leaves the GL bindings as
     // it found them.
     std::vector<double> measure(int32_t runs);
     // Releases every GL object (current context required).
@@ -41,7 +41,6 @@ private:
     GLuint framebuffer_ = 0;
     GLuint buffer_ = 0;
     GLuint vertexArray_ = 0;
-    GLuint query_ = 0;
 };
 
 }  // namespace qm
