@@ -63,8 +63,9 @@ TEST(PreRoll, EveryChunkOfARangeRunsThroughTheSameFrames) {
             }
             const float begin = kSpans[onScreen.front()].begin;
             EXPECT_GE(clock.beatAt(chunk.position(chunk.replayFrom())), begin);
-            if (chunk.replayFrom() > 0)
+            if (chunk.replayFrom() > 0) {
                 EXPECT_LT(clock.beatAt(chunk.position(chunk.replayFrom() - 1)), begin);
+            }
         }
     }
 }
