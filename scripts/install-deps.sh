@@ -9,7 +9,7 @@ PKGS=(
   fonts-league-spartan fonts-inter
   xvfb xauth xdotool x11-utils xfonts-base libgl1-mesa-dri libegl-dev libegl-mesa0 mesa-utils
   clang clang-format libclang-rt-14-dev
-  ffmpeg vorbis-tools imagemagick sox libxml2-utils glslang-tools aubio-tools
+  ffmpeg parallel rsync vorbis-tools imagemagick sox libxml2-utils glslang-tools aubio-tools
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -8,10 +8,14 @@ root=$(pwd)
 scripts/install-deps.sh
 
 # Headless GL: Mesa's llvmpipe behind Xvfb gives a real core-profile context.
+# -noreset: an X server resets whenever its last client leaves, and refuses
+# the connections that arrive meanwhile; with the tests starting and ending
+# side by side that happens many times a run, and a test whose connection
+# fell into a reset got no display and no GL context.
 export LIBGL_ALWAYS_SOFTWARE=1
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 jobs=$(nproc)
-xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp")
+xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset")
 
 echo "== regular build"
 scripts/build.sh build

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <istream>
 #include <ostream>
 
@@ -28,6 +29,22 @@ public:
     virtual void update(float beat, float dt) = 0;
     // Draws the part through the device.
     virtual void render(Device* device, float beat, float dt) = 0;
+
+    // True when what a frame shows depends on the frames drawn before it
+    // beyond skipFrames' bookkeeping: positions integrated over dt, particle
+    // buffers advanced on the GPU from frame to frame. A capture that starts
+    // inside such a part first replays it frame by frame from its first beat;
+    // for a part without (the default) a frame is a function of its beat, and
+    // the capture only accounts for the frames it did not draw.
+    virtual bool carriesState() const;
+    // Lets `count` frames go by without drawing them, the last of them at
+    // (beat, dt), and leaves the part as drawing them would have, so that the
+    // next frame looks the same as if they had been drawn. A part that
+    // carries state is given one frame at a time, every frame in turn; other
+    // parts one call for a run of frames. The default runs update and render
+    // for a part that carries state (exact, at the cost of a drawn frame) and
+    // does nothing otherwise.
+    virtual void skipFrames(Device* device, int64_t count, float beat, float dt);
 
 protected:
     // The part's final composite engine, created by the concrete part during

@@ -55,10 +55,16 @@ int64_t CaptureOptions::frameCount(int32_t bpm) const {
     return static_cast<int64_t>(std::ceil(seconds * fps - 1e-6));
 }
 
+void CaptureOptions::chunkFrames(int64_t total, int32_t chunk, int32_t chunks, int64_t* first, int64_t* end) {
+    if (chunks < 1) chunks = 1;
+    *first = total * chunk / chunks;
+    *end = total * (chunk + 1) / chunks;
+}
+
 bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options, std::string* error) {
     CaptureOptions o;
     bool haveBeat = false, haveFrom = false, haveTo = false, haveSize = false, haveFps = false;
-    bool help = false, listParts = false;
+    bool help = false, listParts = false, haveChunk = false;
     std::string preset;
 
     for (int i = 1; i < argc; ++i) {
@@ -109,6 +115,22 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
                 return false;
             }
             o.output = v;
+        } else if (arg == "--chunk") {
+            if (!value(&v)) return false;
+            const size_t slash = v.find('/');
+            if (slash == std::string::npos || !parseInt(v.substr(0, slash), 0, 99999, &o.chunk) ||
+                !parseInt(v.substr(slash + 1), 1, 100000, &o.chunks) || o.chunk >= o.chunks) {
+                *error = "bad --chunk '" + v + "' (expected I/N with 0 <= I < N)";
+                return false;
+            }
+            haveChunk = true;
+        } else if (arg == "--join") {
+            if (!value(&v)) return false;
+            if (v.empty()) {
+                *error = "empty --join";
+                return false;
+            }
+            o.join = v;
         } else if (arg == "--scene") {
             if (!value(&v)) return false;
             if (v == "quillmoor")
@@ -138,8 +160,11 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
     }
     if (listParts) {
         // Only the load matters: nothing is rendered or written.
-        if (haveBeat || haveFrom || haveTo || haveFps || o.stats || !o.output.empty() || !preset.empty()) {
-            *error = "--list-parts takes no --beat, --from/--to, --fps, --output, --stats or --preset";
+        if (haveBeat || haveFrom || haveTo || haveFps || o.stats || !o.output.empty() || !preset.empty() ||
+            haveChunk || !o.join.empty()) {
+            *error =
+                "--list-parts takes no --beat, --from/--to, --fps, --output, --stats, --preset, --chunk or "
+                "--join";
             return false;
         }
         o.mode = CaptureOptions::Mode::ListParts;
@@ -169,9 +194,22 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
     const bool png = endsWith(o.output, ".png");
     const bool video = endsWith(o.output, ".mp4");
     const bool directory = endsWith(o.output, "/");
+    if (!o.join.empty()) {
+        if (haveBeat || !video || o.stats || haveChunk) {
+            *error = "--join takes a range (--from/--to) and --output FILE.mp4, no --stats or --chunk";
+            return false;
+        }
+        if (o.width % 2 != 0 || o.height % 2 != 0) {
+            *error = "a video needs an even width and height";
+            return false;
+        }
+        o.mode = CaptureOptions::Mode::Join;
+        *options = o;
+        return true;
+    }
     if (haveBeat) {
-        if (haveFps) {
-            *error = "--fps applies to a range, not to --beat";
+        if (haveChunk) {
+            *error = "--chunk applies to a range, not to --beat";
             return false;
         }
         if (o.output.empty()) {
@@ -207,6 +245,11 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
         *error = "a range writes into a directory ending in '/' or a .mp4 file, not '" + o.output + "'";
         return false;
     }
+    if (haveChunk && o.mode != CaptureOptions::Mode::Frames && o.mode != CaptureOptions::Mode::Measure) {
+        // A video's audio must run over the whole range: chunks join through --join.
+        *error = "--chunk writes frames into a directory (or measures with --stats), not a video";
+        return false;
+    }
     if (preset == "party" && o.mode != CaptureOptions::Mode::Video) {
         *error = "--preset party makes a video (--output FILE.mp4)";
         return false;
@@ -222,7 +265,14 @@ const char* captureUsage() {
            "  --beat B --output FILE.png          one still at beat B\n"
            "  --from A --to B --output DIR/       numbered frames DIR/frame_000000.png ... for [A, B)\n"
            "  --from A --to B --output FILE.mp4   H.264 (yuv420p) video with the song's AAC audio\n"
-           "  --fps N             frames per second of a range (1-240, default 30)\n"
+           "  --fps N             frames per second of a range (1-240, default 30); also the step\n"
+           "                      at which a still or range inside a part is led in from its start\n"
+           "  --chunk I/N         only slice I (0..N-1) of N equal slices of the range's frames,\n"
+           "                      numbered as in the whole range; the frames before it are run\n"
+           "                      through unwritten, so the slices join to exactly one run's frames\n"
+           "  --join DIR/ --from A --to B --output FILE.mp4\n"
+           "                      a video of the range's frames found in DIR/ (written in chunks)\n"
+           "                      with the song's audio of the whole range\n"
            "  --size WxH          frame size (default 1280x720; any size, not only display modes)\n"
            "  --preset party      video at 1920x1080, 60 fps (--size/--fps still override)\n"
            "  --scene NAME        quillmoor (default) or beat-test (a white flash after every beat)\n"
@@ -234,6 +284,9 @@ const char* captureUsage() {
            "  --help              this text\n"
            "\n"
            "Frame k of a range shows beat A + k/fps in beats' time: the offline audio mix is the clock.\n"
+           "A still or a range that starts inside a part first runs the part from its first beat at\n"
+           "the same frame step without writing, so it shows what a viewer sees: a still at beat B\n"
+           "equals frame B of a range started at the part's start.\n"
            "Runs under X11 (Xvfb is enough); without DISPLAY it uses SDL's offscreen (EGL) video driver.\n"
            "\n"
            "Exit codes: 0 done, 2 bad arguments or a range outside the song, 3 the demo failed to\n"

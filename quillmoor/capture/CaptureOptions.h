@@ -21,6 +21,7 @@ struct CaptureOptions {
         Video,      // the range into an H.264/AAC video through ffmpeg
         Measure,    // the range rendered and measured, nothing written
         ListParts,  // the demo loaded, its registered parts and their intervals printed
+        Join,       // frames written earlier (in chunks) and the range's audio into a video
     };
     enum class Scene { Quillmoor, BeatTest };
 
@@ -32,13 +33,22 @@ struct CaptureOptions {
     double beat = 0;  // Still
     double from = 0;  // Frames, Video, Measure: the range [from, to)
     double to = 0;
-    std::string output;  // file (Still, Video) or directory (Frames); empty for Measure
+    std::string output;  // file (Still, Video, Join) or directory (Frames); empty for Measure
+    std::string join;    // Join: the directory holding the range's numbered frames
+    // Frames, Measure: only slice `chunk` of `chunks` equal slices of the
+    // range's frames is written (or measured); the frames before it are run
+    // through without being written, so the slices join to one run's frames.
+    int32_t chunk = 0;
+    int32_t chunks = 1;
     bool stats = false;
     bool quiet = false;
 
     // Frames whose time k / fps lies inside [from, to) at the given tempo;
     // 1 for a still.
     int64_t frameCount(int32_t bpm) const;
+    // The frames [*first, *end) of slice chunk of chunks of total frames:
+    // consecutive, together exactly 0..total-1, sizes differing by one at most.
+    static void chunkFrames(int64_t total, int32_t chunk, int32_t chunks, int64_t* first, int64_t* end);
 };
 
 // Parses argv[1..argc-1]. True with *options filled, or false with *error

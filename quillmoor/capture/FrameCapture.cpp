@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -12,10 +13,15 @@
 #include "DemoApplication.h"
 #include "Timeline.h"
 #include "capture/FrameStats.h"
+#include "capture/GpuPassTimer.h"
 #include "capture/OfflineDemo.h"
 #include "capture/PngWriter.h"
+#include "capture/ReferencePass.h"
 #include "capture/VideoEncoder.h"
 #include "core/Logger.h"
+#include "core/PassProfiler.h"
+#include "loaders/PNGLoader.h"
+#include "rend/Device.h"
 #include "rend/DeviceError.h"
 #include "rend/Query.h"
 #include "sound/Song.h"
@@ -110,7 +116,13 @@ int FrameCapture::checkOutput(const CaptureOptions& options, std::string* error)
     using Mode = CaptureOptions::Mode;
     switch (options.mode) {
         case Mode::Still:
-        case Mode::Video: {
+        case Mode::Video:
+        case Mode::Join: {
+            std::error_code joinError;
+            if (options.mode == Mode::Join && !std::filesystem::is_directory(options.join, joinError)) {
+                *error = "no frame directory " + options.join;
+                return kExitOutput;
+            }
             std::error_code ec;
             if (std::filesystem::is_directory(options.output, ec)) {
                 *error = "output " + options.output + " is a directory";
@@ -121,7 +133,7 @@ int FrameCapture::checkOutput(const CaptureOptions& options, std::string* error)
                 *error = "cannot write into " + directory + " (missing or not writable)";
                 return kExitOutput;
             }
-            if (options.mode == Mode::Video && VideoEncoder::findFfmpeg().empty()) {
+            if (options.mode != Mode::Still && VideoEncoder::findFfmpeg().empty()) {
                 *error = "ffmpeg not found on PATH (needed for video output)";
                 return kExitOutput;
             }
@@ -178,9 +190,13 @@ int FrameCapture::run(OfflineRun& offline) {
     }
 
     const int64_t frames = std::max<int64_t>(1, options_.frameCount(song->bpm()));
-    const bool video = options_.mode == Mode::Video;
-    log.writeFormatted("Capture: beats %g to %g, %lld frames at %d fps, %dx%d", from, to,
-                       static_cast<long long>(frames), options_.fps, options_.width, options_.height);
+    int64_t first = 0, end = frames;
+    if (options_.chunks > 1)
+        CaptureOptions::chunkFrames(frames, options_.chunk, options_.chunks, &first, &end);
+    const bool video = options_.mode == Mode::Video || options_.mode == Mode::Join;
+    log.writeFormatted("Capture: beats %g to %g, %lld frames at %d fps, %dx%d, frames %lld to %lld written",
+                       from, to, static_cast<long long>(frames), options_.fps, options_.width,
+                       options_.height, static_cast<long long>(first), static_cast<long long>(end));
 
     VideoEncoder encoder;
     std::string error;
@@ -190,60 +206,93 @@ int FrameCapture::run(OfflineRun& offline) {
         return kExitOutput;
     }
 
+    const PreRoll plan = planFrames(*song, from, first);
+    auto seek = [&](int64_t index) {
+        return song->seekToBytes(static_cast<uint64_t>(plan.position(index)) * ember::audio::kBytesPerFrame);
+    };
+    const int64_t written = plan.indexOf(first);
+    const Clock::time_point preRollStart = Clock::now();
+    if (options_.mode != Mode::Join) preRoll(offline, plan, first);
+    const double preRollSeconds = secondsSince(preRollStart);
+    // The first written frame measures its time from the frame before it, as in one run.
+    if (written > 0 && seek(written - 1))
+        offline.tickClock();
+    else
+        offline.restartClock();
+    seek(written);
+
     ember::Ref<ember::Query> timer(new ember::Query(ember::QueryTarget::TimeElapsed));
     timer->create();
     FrameStats stats;
-    Progress progress(frames, !options_.quiet);
+    GpuPassTimer passTimer;
+    ReferencePass reference;
+    std::vector<double> referenceRuns;
+    const bool measure = options_.stats && options_.mode != Mode::Join;
+    if (measure && reference.create(options_.width, options_.height)) referenceRuns = reference.measure(32);
+    if (measure) ember::PassProfiler::install(&passTimer);
+
+    Progress progress(end - first, !options_.quiet);
     std::vector<uint8_t> rgb;
     std::vector<int16_t> pcm;
-    int64_t mixed = 0;
+    int64_t mixed = PreRoll::offset(first, ember::audio::kSampleRate, options_.fps);
     int exitCode = kExitOk;
     const Clock::time_point captureStart = Clock::now();
 
-    for (int64_t k = 0; k < frames; ++k) {
+    for (int64_t k = first; k < end; ++k) {
         const int64_t target = sampleOffset(k, options_.fps);
         if (target > mixed) {
             sound->advance(static_cast<uint32_t>(target - mixed), video ? &pcm : nullptr);
             mixed = target;
         }
-        const float beat = demo.currentBeat();
-
-        const Clock::time_point cpuStart = Clock::now();
-        timer->begin();
-        const uint64_t callsBefore = ember::glCheckCount();
-        offline.renderFrame();
-        const uint64_t glCalls = ember::glCheckCount() - callsBefore;
-        timer->end();
-        const double cpuMilliseconds = secondsSince(cpuStart) * 1000.0;
-        if (!offline.surface().readRGB(&rgb)) {
-            std::fprintf(stderr, "quillmoor-capture: reading frame %lld back failed (see log.txt)\n",
-                         static_cast<long long>(k));
-            exitCode = kExitLoad;
-            break;
+        if (options_.mode == Mode::Join) {
+            if (!readFrame(framePath(options_.join, k), &rgb, &error)) {
+                std::fprintf(stderr, "quillmoor-capture: %s\n", error.c_str());
+                exitCode = kExitOutput;
+                break;
+            }
+        } else {
+            const float beat = demo.currentBeat();
+            const Clock::time_point cpuStart = Clock::now();
+            if (measure) passTimer.beginFrame();
+            timer->begin();
+            const uint64_t callsBefore = ember::glCheckCount();
+            offline.renderFrame();
+            const uint64_t glCalls = ember::glCheckCount() - callsBefore;
+            timer->end();
+            const double cpuMilliseconds = secondsSince(cpuStart) * 1000.0;
+            if (!offline.surface().readRGB(&rgb)) {
+                std::fprintf(stderr, "quillmoor-capture: reading frame %lld back failed (see log.txt)\n",
+                             static_cast<long long>(k));
+                exitCode = kExitLoad;
+                break;
+            }
+            const double gpuMilliseconds = static_cast<double>(timer->getResult()) / 1.0e6;
+            const std::vector<std::string> parts = activeParts(beat);
+            stats.add(parts, cpuMilliseconds, gpuMilliseconds, static_cast<double>(glCalls));
+            if (measure) stats.addPasses(parts, passTimer.endFrame());
         }
-        const double gpuMilliseconds = static_cast<double>(timer->getResult()) / 1.0e6;
-        stats.add(activeParts(beat), cpuMilliseconds, gpuMilliseconds, static_cast<double>(glCalls));
 
-        bool written = true;
+        bool ok = true;
         if (still)
-            written = PngWriter::write(options_.output, options_.width, options_.height, rgb, &error);
+            ok = PngWriter::write(options_.output, options_.width, options_.height, rgb, &error);
         else if (options_.mode == Mode::Frames)
-            written =
+            ok =
                 PngWriter::write(framePath(options_.output, k), options_.width, options_.height, rgb, &error);
         else if (video)
-            written = encoder.writeFrame(rgb, &error);
-        if (!written) {
+            ok = encoder.writeFrame(rgb, &error);
+        if (!ok) {
             std::fprintf(stderr, "quillmoor-capture: %s\n", error.c_str());
             exitCode = kExitOutput;
             break;
         }
-        progress.update(k + 1);
+        progress.update(k + 1 - first);
     }
+    ember::PassProfiler::install(nullptr);
 
     if (exitCode == kExitOk && video) {
         // The audio covers exactly the frames' time: up to where frame N would start.
-        const int64_t end = sampleOffset(frames, options_.fps);
-        if (end > mixed) sound->advance(static_cast<uint32_t>(end - mixed), &pcm);
+        const int64_t audioEnd = sampleOffset(frames, options_.fps);
+        if (audioEnd > mixed) sound->advance(static_cast<uint32_t>(audioEnd - mixed), &pcm);
         if (!encoder.finish(pcm, &error)) {
             std::fprintf(stderr, "quillmoor-capture: %s\n", error.c_str());
             exitCode = kExitOutput;
@@ -253,20 +302,128 @@ int FrameCapture::run(OfflineRun& offline) {
     }
 
     if (exitCode == kExitOk && options_.stats) {
+        // A second set after the frames: the unit is the median over both.
+        if (!referenceRuns.empty()) {
+            const std::vector<double> after = reference.measure(32);
+            referenceRuns.insert(referenceRuns.end(), after.begin(), after.end());
+            stats.setReference(FrameStats::percentile(referenceRuns, 50.0), reference.describe());
+        }
         std::printf("load time: %.3f s\n", loadSeconds);
         std::printf("range: beats %g to %g, %lld frames at %d fps, %dx%d\n", from, to,
                     static_cast<long long>(frames), options_.fps, options_.width, options_.height);
+        if (first > 0 || end < frames)
+            std::printf("chunk %d/%d: frames %lld to %lld\n", options_.chunk, options_.chunks,
+                        static_cast<long long>(first), static_cast<long long>(end - 1));
+        std::printf(
+            "pre-roll: %lld frames from beat %g in %.3f s\n",
+            static_cast<long long>(written - plan.replayFrom()),
+            static_cast<double>(song->beatAtBytes(static_cast<uint64_t>(plan.position(plan.replayFrom())) *
+                                                  ember::audio::kBytesPerFrame)),
+            preRollSeconds);
         std::printf("%s", stats.format().c_str());
         const double captureSeconds = secondsSince(captureStart);
         std::printf("capture: %lld frames in %.3f s (%.1f frames/s, mixing, read-back and output included)\n",
-                    static_cast<long long>(frames), captureSeconds,
-                    captureSeconds > 0.0 ? static_cast<double>(frames) / captureSeconds : 0.0);
+                    static_cast<long long>(end - first), captureSeconds,
+                    captureSeconds > 0.0 ? static_cast<double>(end - first) / captureSeconds : 0.0);
         std::fflush(stdout);
     }
+    reference.destroy();
+    passTimer.destroy();
     timer->destroy();
     timer.reset();
     offline.stop();
     return exitCode;
+}
+
+PreRoll FrameCapture::planFrames(const ember::Song& song, double from, int64_t first) const {
+    std::vector<PreRoll::Span> spans;
+    for (const ember::PartEntry& entry : ember::timelineEntries())
+        spans.push_back({entry.begin, entry.end, entry.part && entry.part->carriesState()});
+    PreRoll::Clock clock;
+    clock.sampleRate = ember::audio::kSampleRate;
+    clock.fps = options_.fps;
+    clock.beatAt = [&song](int64_t sample) {
+        return song.beatAtBytes(static_cast<uint64_t>(std::max<int64_t>(0, sample)) *
+                                ember::audio::kBytesPerFrame);
+    };
+    // Exact where the beat is: whole beats at whole-number tempos land on whole samples.
+    const double samplesPerBeat = 60.0 * ember::audio::kSampleRate / std::max(1, song.bpm());
+    clock.sampleOf = [samplesPerBeat](double beat) { return std::llround(beat * samplesPerBeat); };
+    return PreRoll(spans, clock, from, first);
+}
+
+void FrameCapture::preRoll(OfflineRun& offline, const PreRoll& plan, int64_t first) {
+    const int64_t written = plan.indexOf(first);
+    const int64_t from = plan.replayFrom();
+    if (from >= written) return;
+    ember::DemoApplication& demo = offline.demo();
+    ember::Song* song = demo.demoSong();
+    ember::Device* device = demo.renderDevice();
+    const std::vector<ember::PartEntry>& entries = ember::timelineEntries();
+    auto seek = [&](int64_t index) {
+        return song->seekToBytes(static_cast<uint64_t>(plan.position(index)) * ember::audio::kBytesPerFrame);
+    };
+    if (from > 0 && seek(from - 1))
+        offline.tickClock();
+    else
+        offline.restartClock();
+
+    struct Run {
+        int64_t frames = 0;
+        float beat = 0;
+        float dt = 0;
+    };
+    std::vector<Run> runs(entries.size());
+    offline.surface().activate();
+    for (int64_t i = from; i < written; ++i) {
+        if (!seek(i)) break;
+        const float beat = demo.currentBeat();
+        const float dt = static_cast<float>(offline.tickClock());
+        device->resetDevice();
+        for (size_t index : plan.replayed()) {
+            const ember::PartEntry& entry = entries[index];
+            if (!entry.part || !(beat >= entry.begin && beat < entry.end)) continue;
+            if (entry.part->carriesState()) {
+                entry.part->skipFrames(device, 1, beat, dt);
+            } else {
+                runs[index].frames += 1;
+                runs[index].beat = beat;
+                runs[index].dt = dt;
+            }
+        }
+    }
+    for (size_t index : plan.replayed()) {
+        const Run& run = runs[index];
+        if (run.frames > 0) entries[index].part->skipFrames(device, run.frames, run.beat, run.dt);
+    }
+    device->resetDevice();
+}
+
+bool FrameCapture::readFrame(const std::string& path, std::vector<uint8_t>* rgb, std::string* error) const {
+    ember::Ref<ember::PNGLoader> loader(new ember::PNGLoader());
+    ember::DecodedImage image;
+    if (!loader->readImage(path, image)) {
+        *error = "cannot read frame " + path;
+        return false;
+    }
+    if (image.width != options_.width || image.height != options_.height ||
+        (image.channels != 3 && image.channels != 4)) {
+        *error = "frame " + path + " is not a " + std::to_string(options_.width) + "x" +
+                 std::to_string(options_.height) + " RGB image";
+        return false;
+    }
+    // The loader keeps rows bottom-up, as GL wants them; the encoder takes them top row first.
+    const size_t width = static_cast<size_t>(options_.width), height = static_cast<size_t>(options_.height);
+    const size_t channels = static_cast<size_t>(image.channels);
+    const uint8_t* pixels = static_cast<const uint8_t*>(image.pixels);
+    rgb->resize(width * height * 3);
+    for (size_t y = 0; y < height; ++y) {
+        const uint8_t* row = pixels + (height - 1 - y) * width * channels;
+        uint8_t* out = rgb->data() + y * width * 3;
+        for (size_t x = 0; x < width; ++x)
+            for (size_t c = 0; c < 3; ++c) out[x * 3 + c] = row[x * channels + c];
+    }
+    return true;
 }
 
 }  // namespace qm

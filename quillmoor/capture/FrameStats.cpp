@@ -17,6 +17,48 @@ void FrameStats::add(const std::vector<std::string>& parts, double cpuMillisecon
     }
 }
 
+void FrameStats::addPasses(const std::vector<std::string>& parts,
+                           const std::vector<std::pair<std::string, double>>& passes) {
+    static const std::vector<std::string> none = {kNoPart};
+    for (const std::string& part : parts.empty() ? none : parts) {
+        auto& rows = passes_[part];
+        size_t& frames = passFrames_[part];
+        for (const auto& measured : passes) {
+            auto row = std::find_if(rows.begin(), rows.end(),
+                                    [&](const auto& r) { return r.first == measured.first; });
+            if (row == rows.end()) {
+                rows.emplace_back(measured.first, std::vector<double>(frames, 0.0));
+                row = rows.end() - 1;
+            }
+            row->second.push_back(measured.second);
+        }
+        ++frames;
+        for (auto& row : rows)
+            if (row.second.size() < frames) row.second.push_back(0.0);
+    }
+}
+
+void FrameStats::setReference(double milliseconds, const std::string& description) {
+    reference_ = milliseconds;
+    referenceText_ = description;
+}
+
+std::vector<std::string> FrameStats::passes(const std::string& part) const {
+    std::vector<std::string> names;
+    auto found = passes_.find(part);
+    if (found != passes_.end())
+        for (const auto& row : found->second) names.push_back(row.first);
+    return names;
+}
+
+FrameStats::Summary FrameStats::pass(const std::string& part, const std::string& name) const {
+    auto found = passes_.find(part);
+    if (found == passes_.end()) return Summary();
+    for (const auto& row : found->second)
+        if (row.first == name) return summarize(row.second);
+    return Summary();
+}
+
 double FrameStats::percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
@@ -69,6 +111,44 @@ std::string FrameStats::format() const {
         text += line;
     }
     text += "(times in milliseconds; gl: GL calls per frame)\n";
+
+    // fsp: full-screen passes, the GPU figures divided by the reference pass.
+    const bool units = reference_ > 0.0;
+    auto fsp = [&](double milliseconds) { return units ? milliseconds / reference_ : 0.0; };
+    if (units) {
+        std::snprintf(line, sizeof(line), "reference pass: %.4f ms (%s)\n", reference_,
+                      referenceText_.c_str());
+        text += line;
+        std::snprintf(line, sizeof(line), "%-24s %7s %9s %9s %9s\n", "part", "frames", "fsp mean", "fsp p95",
+                      "fsp worst");
+        text += line;
+        for (const std::string& part : order_) {
+            const Summary g = gpu(part);
+            std::snprintf(line, sizeof(line), "%-24s %7lld %9.2f %9.2f %9.2f\n", part.c_str(),
+                          static_cast<long long>(g.frames), fsp(g.mean), fsp(g.p95), fsp(g.worst));
+            text += line;
+        }
+    }
+    bool anyPasses = false;
+    for (const std::string& part : order_) anyPasses = anyPasses || !passes(part).empty();
+    if (anyPasses) {
+        std::snprintf(line, sizeof(line), "%-24s %-16s %9s %9s %9s %9s\n", "part", "pass", "gpu mean",
+                      "gpu p95", "fsp mean", "fsp p95");
+        text += line;
+        for (const std::string& part : order_) {
+            for (const std::string& name : passes(part)) {
+                const Summary p = pass(part, name);
+                if (units)
+                    std::snprintf(line, sizeof(line), "%-24s %-16s %9.3f %9.3f %9.2f %9.2f\n", part.c_str(),
+                                  name.c_str(), p.mean, p.p95, fsp(p.mean), fsp(p.p95));
+                else
+                    std::snprintf(line, sizeof(line), "%-24s %-16s %9.3f %9.3f %9s %9s\n", part.c_str(),
+                                  name.c_str(), p.mean, p.p95, "-", "-");
+                text += line;
+            }
+        }
+        text += "(per pass: GPU time per frame, a pass a frame did not run counted as 0)\n";
+    }
     return text;
 }
 

@@ -23,6 +23,21 @@ public:
     void add(const std::vector<std::string>& parts, double cpuMilliseconds, double gpuMilliseconds,
              double glCalls = 0.0);
 
+    // The GPU milliseconds of the frame's passes (ember::PassProfiler), for
+    // every named part as add() counts it. A pass missing from a frame counts
+    // as 0 for that frame.
+    void addPasses(const std::vector<std::string>& parts,
+                   const std::vector<std::pair<std::string, double>>& passes);
+    // The cost of one full-screen reference pass (ReferencePass) in
+    // milliseconds, and what it is; with it format() gives every GPU figure
+    // also in full-screen passes.
+    void setReference(double milliseconds, const std::string& description);
+    double reference() const { return reference_; }
+
+    // Pass names of a part in the order first seen, and their per-frame summary.
+    std::vector<std::string> passes(const std::string& part) const;
+    Summary pass(const std::string& part, const std::string& pass) const;
+
     // Part names in the order they were first seen.
     const std::vector<std::string>& parts() const { return order_; }
     Summary cpu(const std::string& part) const;
@@ -43,6 +58,11 @@ private:
     std::map<std::string, std::vector<double>> cpu_;
     std::map<std::string, std::vector<double>> gpu_;
     std::map<std::string, std::vector<double>> glCalls_;
+    // Per part: pass names in order, and the pass's per-frame values.
+    std::map<std::string, std::vector<std::pair<std::string, std::vector<double>>>> passes_;
+    std::map<std::string, size_t> passFrames_;
+    double reference_ = 0.0;
+    std::string referenceText_;
 };
 
 }  // namespace qm

@@ -21,6 +21,11 @@ public:
     // One runtime frame at the song's current position, into the off-screen frame.
     virtual void renderFrame() = 0;
     virtual ember::OffscreenSurface& surface() = 0;
+    // The frame clock: the song time in seconds since the previous frame's
+    // position, as a frame measures it, with the song's current position
+    // becoming the previous one; 0 for the first frame after restartClock().
+    virtual double tickClock() = 0;
+    virtual void restartClock() = 0;
     virtual ember::DemoApplication& demo() = 0;
     // Terminates the demo and releases context and window.
     virtual void stop() = 0;
@@ -77,6 +82,8 @@ public:
     }
 
     ember::OffscreenSurface& surface() override { return *surface_; }
+    double tickClock() override { return measureFrameTime(); }
+    void restartClock() override { havePrevious_ = false; }
     ember::DemoApplication& demo() override { return *this; }
 
     // The window's size never reaches the demo: its frame is the surface.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Logger.h"
+#include "core/PassProfiler.h"
 #include "post/BlitEngine.h"
 #include "rend/BufferObject.h"
 #include "rend/Device.h"
@@ -151,28 +152,43 @@ void Flow::update(float beat, float dt) {
 
 void Flow::render(Device* device, float beat, float dt) {
     if (!device) return;
-    if (updateProgram_) {
-        device->disableRasterization();
-        device->setProgram(updateProgram_.get());
-        Program* program = updateProgram_.get();
-        program->setUniform1f("time", beat);
-        program->setUniform1f("timeStep", dt);
-        program->setUniform1f("deltaX", model_.deltaX);
-        program->setUniform4fv("shapeParams", FlowModel::ShapeCount, &model_.shapeParams[0].x);
-        program->setUniform4fv("shapeInfo", FlowModel::ShapeCount, &model_.shapeInfo[0].x);
-        program->setUniform1f("envelope", model_.envelope);
-        program->setUniform1f("noiseLengthScale", model_.noiseLengthScale);
-        program->setUniform1f("noiseGain", model_.noiseGain);
-        device->setSamplerSet(velocitySamplers_.get());
-        for (int32_t j = 0; j < FlowModel::SystemCount; ++j) {
-            if (!systems_[j] || !model_.active(j, beat)) continue;
-            program->setUniform1f("timeStep", model_.advectionWeight(j, beat) * dt);
-            systems_[j]->advect(device);
-        }
-        device->enableRasterization();
+    {
+        ember::PassProfiler::Scope scope(ember::PassProfiler::Advection);
+        advect(device, beat, dt);
     }
     clearColor[0] = clearColor[1] = clearColor[2] = clearColor[3] = 0.0f;
     DeferredScene::render(device, beat, dt);
+}
+
+void Flow::skipFrames(Device* device, int64_t count, float beat, float dt) {
+    if (!device) return;
+    for (int64_t i = 0; i < count; ++i) {
+        update(beat, dt);
+        advect(device, beat, dt);
+        skipRender(1);
+    }
+}
+
+void Flow::advect(Device* device, float beat, float dt) {
+    if (!updateProgram_) return;
+    device->disableRasterization();
+    device->setProgram(updateProgram_.get());
+    Program* program = updateProgram_.get();
+    program->setUniform1f("time", beat);
+    program->setUniform1f("timeStep", dt);
+    program->setUniform1f("deltaX", model_.deltaX);
+    program->setUniform4fv("shapeParams", FlowModel::ShapeCount, &model_.shapeParams[0].x);
+    program->setUniform4fv("shapeInfo", FlowModel::ShapeCount, &model_.shapeInfo[0].x);
+    program->setUniform1f("envelope", model_.envelope);
+    program->setUniform1f("noiseLengthScale", model_.noiseLengthScale);
+    program->setUniform1f("noiseGain", model_.noiseGain);
+    device->setSamplerSet(velocitySamplers_.get());
+    for (int32_t j = 0; j < FlowModel::SystemCount; ++j) {
+        if (!systems_[j] || !model_.active(j, beat)) continue;
+        program->setUniform1f("timeStep", model_.advectionWeight(j, beat) * dt);
+        systems_[j]->advect(device);
+    }
+    device->enableRasterization();
 }
 
 void Flow::afterLighting(Device* device, const Mat4& /*view*/, float beat) {

@@ -54,6 +54,10 @@ public:
     // Particles, credits and greetings in the orthographic 12 x 8 view, blended as premultiplied
     // colour (one, one minus source alpha) into the light-accumulation target.
     void afterLighting(ember::Device* device, const ember::Mat4& view, float beat) override;
+    // The ink, the dust and the discs move by dt every frame: a frame depends on all before it.
+    bool carriesState() const override { return true; }
+    // Each frame's update and advection pass, nothing drawn.
+    void skipFrames(ember::Device* device, int64_t count, float beat, float dt) override;
 
     // The CPU side: windows, shapes and shape uniforms, parameters.
     const FlowModel& model() const { return model_; }
@@ -67,6 +71,8 @@ public:
 
 private:
     void releaseObjects();
+    // Moves every system active at beat one step of dt through the velocity field.
+    void advect(ember::Device* device, float beat, float dt);
 
     ember::Ref<ember::Program> updateProgram_;
     ember::Ref<ember::SamplerSet> velocitySamplers_;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Logger.h"
+#include "core/PassProfiler.h"
 #include "post/BlitEngine.h"
 #include "rend/BufferObject.h"
 #include "rend/Device.h"
@@ -219,6 +220,21 @@ void DeferredScene::setComposite(BlitEngine* engine) {
     blitEngine = engine;
 }
 
+void DeferredScene::skipFrames(Device* device, int64_t count, float beat, float dt) {
+    if (carriesState()) {
+        Part::skipFrames(device, count, beat, dt);
+        return;
+    }
+    update(beat, dt);
+    skipRender(count);
+}
+
+void DeferredScene::skipRender(int64_t frames) {
+    if (!scene_ || !camera || camera->type() != NodeType::Camera || !gbuffer_ || !lightAccumulation_) return;
+    previousView = static_cast<Camera*>(camera.get())->view;
+    if (BlitEngine* blit = composite()) blit->skipFrames(frames);
+}
+
 void DeferredScene::renderHook(Device* /*device*/, const Mat4& /*view*/, float /*beat*/) {}
 
 void DeferredScene::afterLighting(Device* /*device*/, const Mat4& /*view*/, float /*beat*/) {}
@@ -297,6 +313,7 @@ void DeferredScene::fillLightBuffer(const Mat4& view) {
 }
 
 void DeferredScene::renderGBuffer(Device* device, const Mat4& view) {
+    PassProfiler::Scope scope(PassProfiler::GBuffer);
     inverseSize_[0] = 1.0f / static_cast<float>(std::max(1, gbuffer_->width()));
     inverseSize_[1] = 1.0f / static_cast<float>(std::max(1, gbuffer_->height()));
     device->setFramebuffer(gbuffer_.get());
@@ -338,6 +355,13 @@ void bindDeclaredSampler(Device* device, const char* name, Texture* texture) {
 }  // namespace
 
 void DeferredScene::renderLights(Device* device, const Mat4& view, float beat) {
+    drawLights(device, view);
+    PassProfiler::Scope scope(PassProfiler::AfterLighting);
+    afterLighting(device, view, beat);
+}
+
+void DeferredScene::drawLights(Device* device, const Mat4& view) {
+    PassProfiler::Scope scope(PassProfiler::Lights);
     inverseSize_[0] = 1.0f / static_cast<float>(std::max(1, lightAccumulation_->width()));
     inverseSize_[1] = 1.0f / static_cast<float>(std::max(1, lightAccumulation_->height()));
     device->setFramebuffer(lightAccumulation_.get());
@@ -434,8 +458,6 @@ void DeferredScene::renderLights(Device* device, const Mat4& view, float beat) {
         if (cubes > 0) device->drawArrays(PrimitiveType::Points, lightStart[Light::Cube], cubes);
         device->setVertexArrayObject(nullptr);
     }
-
-    afterLighting(device, view, beat);
 }
 
 float DeferredScene::shadowHalfAngle(float cosCone, float widenDegrees) {
@@ -483,6 +505,7 @@ void DeferredScene::renderProjectiveShadow(Device* device, Framebuffer* framebuf
 void DeferredScene::renderConeShadow(Device* device, Framebuffer* framebuffer, Light* light, float cosCone,
                                      float range, float widenDegrees) {
     if (!device || !framebuffer || !scene_ || !stateSet_ || !camera) return;
+    PassProfiler::Scope scope(PassProfiler::ShadowMaps);
     device->setFramebuffer(framebuffer);
     device->clearColorBuffer(0, 0.0f, 0.0f, 0.0f, 0.0f);
     device->clearDepthStencilBuffer(1.0f, 0);

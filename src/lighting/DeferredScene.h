@@ -76,6 +76,10 @@ public:
     // ending with afterLighting; the composite. Does nothing without camera,
     // scene or framebuffers.
     void render(Device* device, float beat, float dt) override;
+    // Without carried state: update at the last frame's beat, then the
+    // bookkeeping of skipRender. With carried state and no override in the
+    // subclass: Part's frame-by-frame update and render.
+    void skipFrames(Device* device, int64_t count, float beat, float dt) override;
 
     // The part's final composite engine (Part::blitEngine), null before it
     // is created or when the field holds another kind of object.
@@ -151,6 +155,10 @@ public:
     Ref<Envelope> partEnvelope;
 
 protected:
+    // What `frames` drawn frames would leave for the next one, drawing
+    // nothing: the motion blur's previous view (the camera's view now) and
+    // the composite's grain. Nothing where render would draw nothing.
+    void skipRender(int64_t frames);
     // Collects, sorts and counts the lights; loads the programs with their
     // sampler sets; builds the light buffer and its vertex arrays.
     bool initiateLights();
@@ -160,6 +168,8 @@ protected:
     void renderLights(Device* device, const Mat4& view, float beat);
 
 private:
+    // The light passes of renderLights, before afterLighting.
+    void drawLights(Device* device, const Mat4& view);
     void renderConeShadow(Device* device, Framebuffer* framebuffer, Light* light, float cosCone, float range,
                           float widenDegrees);
     void bindLightProgram(Device* device, int32_t index);

@@ -4,6 +4,7 @@
 
 #include "core/Logger.h"
 #include "core/OutOfMemory.h"
+#include "core/PassProfiler.h"
 #include "post/BlurEngine.h"
 #include "post/EffectRandom.h"
 #include "post/FullScreenQuad.h"
@@ -214,11 +215,27 @@ void BlitEngine::setCameraFrame(const CameraFrame& frame) {
         motion->setMatrices(frame.currentInverse, frame.previous);
 }
 
+void BlitEngine::skipFrames(int64_t count) {
+    if (!quadBuffer_ || variant < 0 || variant >= VariantCount || !programs_[variant]) return;
+    EffectRandom random(noiseSeed);
+    for (int64_t i = 0; i < count; ++i) {
+        random.next();
+        random.next();
+    }
+    noiseSeed = random.state;
+}
+
 void BlitEngine::render(Device* device) {
     if (!quadBuffer_ || variant < 0 || variant >= VariantCount || !programs_[variant]) return;
 
+    static const char* const kPassNames[EffectSlotCount] = {
+        PassProfiler::DepthOfField, PassProfiler::Glow,       PassProfiler::LightStreaks, "unused",
+        PassProfiler::SSAO,         PassProfiler::MotionBlur, PassProfiler::RadialBlur,
+    };
     auto run = [&](int32_t slot, int32_t passes) {
-        if (effects_[slot]) effects_[slot]->render(device, effectSets_[slot], passes);
+        if (!effects_[slot]) return;
+        PassProfiler::Scope scope(kPassNames[slot]);
+        effects_[slot]->render(device, effectSets_[slot], passes);
     };
     run(SlotSSAO, 1);
     if (effectFlags[SlotGlow])
@@ -234,6 +251,7 @@ void BlitEngine::render(Device* device) {
             run(SlotBlur, passCounts[SlotBlur]);
     }
 
+    PassProfiler::Scope scope(PassProfiler::Composite);
     device->setBackbuffer(width, height);
     Program* program = programs_[variant].get();
     device->setProgram(program);

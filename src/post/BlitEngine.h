@@ -94,6 +94,10 @@ public:
     // (width x height). Advances the per-frame noise generator twice. Does
     // nothing before a successful initiate.
     void render(Device* device);
+    // What count renders leave behind, without drawing: the grain generator
+    // advanced as far as they would have advanced it. Nothing where render
+    // would draw nothing.
+    void skipFrames(int64_t count);
 
     // Reads a "BLIT" block. A wrong "BLIT" tag (or a short stream before the
     // fields) returns false with nothing changed; a failing effect block

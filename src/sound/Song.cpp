@@ -47,6 +47,11 @@ bool Song::seekToBeat(float beat) {
     return output()->setPosition(stream_, bytes);
 }
 
+bool Song::seekToBytes(uint64_t bytes) {
+    if (stream_ == 0) return false;
+    return output()->setPosition(stream_, bytes);
+}
+
 void Song::setLoop(float startBeat, float endBeat) {
     if (stream_ == 0) return;
     audio::AudioOutput* out = output();
@@ -114,7 +119,11 @@ double Song::positionInSeconds() const {
 }
 
 float Song::positionInBeats() const {
-    const double seconds = positionInSeconds();
+    return beatAtBytes(positionInBytes());
+}
+
+float Song::beatAtBytes(uint64_t bytes) const {
+    const double seconds = bytesToSeconds(bytes);
     const float t = static_cast<float>(seconds - latency_ * 0.001);
     return t * 1000.0f * beatsPerMillisecond_;
 }

@@ -33,6 +33,9 @@ public:
     // × 1000), converted to bytes by the output. True when the position was set
     // (false beyond the end, or without a tempo).
     bool seekToBeat(float beat);
+    // Moves the playback position to a byte position of the output's PCM
+    // (a whole frame; a partial one is rounded down). False beyond the end.
+    bool seekToBytes(uint64_t bytes);
 
     // Loop over the beat range [startBeat, endBeat]: a start before 0 becomes
     // 0, an end beyond the stream becomes its end; then setLoopInBytes.
@@ -60,6 +63,8 @@ public:
     // beat = t × 1000 × beatsPerMillisecond. Slightly negative at the start of
     // playback (by the latency).
     float positionInBeats() const;
+    // The beat the frame clock shows when the position is `bytes`.
+    float beatAtBytes(uint64_t bytes) const;
 
     // Tempo. The manifest sets both: bpm from its attribute and
     // beatsPerMillisecond = bpm × (1/60) × 0.001; setTempo does exactly that.

@@ -17,6 +17,7 @@
 #include "TestDir.h"
 #include "XWindows.h"
 #include "rend/OffscreenSurface.h"
+#include "support/GLTestContext.h"
 
 namespace {
 
@@ -116,8 +117,7 @@ bool haveDisplay() {
     return std::getenv("DISPLAY") != nullptr;
 }
 
-#define REQUIRE_DISPLAY() \
-    if (!haveDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)"
+#define REQUIRE_DISPLAY() EMBER_REQUIRE(haveDisplay(), "no X display (run under xvfb-run)")
 
 // "test: context M.m core C forward F samples S ..." as the application logged it.
 struct ContextLine {
@@ -419,7 +419,7 @@ bool haveXdotool() {
 // Escape ends the application on release, not on press.
 TEST(FrameApp, EscapeQuitsOnRelease) {
     REQUIRE_DISPLAY();
-    if (!haveXdotool()) GTEST_SKIP() << "xdotool missing";
+    EMBER_REQUIRE(haveXdotool(), "xdotool missing");
     apptest::TestDir dir;
     // Windows of tests running beside this one would take the focus, and SDL
     // releases held keys when its window loses it: a display of our own.

@@ -135,7 +135,19 @@ TEST(CaptureOptions, RejectsBadArgumentsWithAReason) {
         {{"--beat", "2", "--output", "a.mp4"}, "writes a .png"},
         {{"--beat", "2"}, "--beat needs --output"},
         {{"--beat", "2", "--from", "1", "--to", "3", "--output", "a.png"}, "exclude each other"},
-        {{"--beat", "2", "--fps", "30", "--output", "a.png"}, "--fps applies to a range"},
+        {{"--from", "1", "--to", "3", "--chunk", "3/3", "--output", "d/"}, "bad --chunk"},
+        {{"--from", "1", "--to", "3", "--chunk", "1", "--output", "d/"}, "bad --chunk"},
+        {{"--from", "1", "--to", "3", "--chunk", "0/0", "--output", "d/"}, "bad --chunk"},
+        {{"--from", "1", "--to", "3", "--chunk", "-1/2", "--output", "d/"}, "bad --chunk"},
+        {{"--beat", "2", "--chunk", "0/2", "--output", "a.png"}, "--chunk applies to a range"},
+        // A chunk's video would carry only the chunk's audio: chunks join through --join.
+        {{"--from", "1", "--to", "3", "--chunk", "0/2", "--output", "v.mp4"}, "not a video"},
+        {{"--join", "d/", "--from", "1", "--to", "3", "--output", "d2/"}, "--join takes a range"},
+        {{"--join", "d/", "--beat", "1", "--output", "v.mp4"}, "--join takes a range"},
+        {{"--join", "d/", "--from", "1", "--to", "3", "--stats", "--output", "v.mp4"},
+         "--join takes a range"},
+        {{"--join", "d/", "--size", "161x90", "--from", "1", "--to", "3", "--output", "v.mp4"}, "even width"},
+        {{"--list-parts", "--chunk", "0/2"}, "--list-parts takes no"},
         {{"--from", "1", "--output", "d/"}, "needs both"},
         {{"--from", "3", "--to", "3", "--output", "d/"}, "after --from"},
         {{"--from", "4", "--to", "3", "--output", "d/"}, "after --from"},
@@ -170,6 +182,46 @@ TEST(CaptureOptions, RejectsBadArgumentsWithAReason) {
         std::string error;
         EXPECT_FALSE(parse(c.args, &o, &error));
         EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    }
+}
+
+TEST(CaptureOptions, ChunksAndJoinsRanges) {
+    CaptureOptions o;
+    std::string error;
+    ASSERT_TRUE(parse({"--from", "1", "--to", "3", "--chunk", "2/5", "--output", "d/"}, &o, &error)) << error;
+    EXPECT_EQ(o.mode, Mode::Frames);
+    EXPECT_EQ(o.chunk, 2);
+    EXPECT_EQ(o.chunks, 5);
+    ASSERT_TRUE(parse({"--from", "1", "--to", "3", "--chunk", "0/1", "--stats"}, &o, &error)) << error;
+    EXPECT_EQ(o.mode, Mode::Measure);
+    ASSERT_TRUE(parse({"--join", "frames/", "--from", "1", "--to", "3", "--fps", "10", "--output", "v.mp4"},
+                      &o, &error))
+        << error;
+    EXPECT_EQ(o.mode, Mode::Join);
+    EXPECT_EQ(o.join, "frames/");
+    EXPECT_EQ(o.fps, 10);
+    // The lead-in of a still steps at --fps.
+    ASSERT_TRUE(parse({"--beat", "110", "--fps", "60", "--output", "a.png"}, &o, &error)) << error;
+    EXPECT_EQ(o.mode, Mode::Still);
+    EXPECT_EQ(o.fps, 60);
+}
+
+TEST(CaptureOptions, ChunksCoverEveryFrameOnce) {
+    for (int64_t total : {1, 2, 7, 13, 100, 14701}) {
+        for (int32_t chunks : {1, 2, 3, 8, 16}) {
+            SCOPED_TRACE(std::to_string(total) + " frames in " + std::to_string(chunks));
+            int64_t expected = 0;
+            for (int32_t c = 0; c < chunks; ++c) {
+                int64_t first = 0, end = 0;
+                CaptureOptions::chunkFrames(total, c, chunks, &first, &end);
+                EXPECT_EQ(first, expected);
+                EXPECT_GE(end, first);
+                EXPECT_LE(end - first, total / chunks + 1);
+                EXPECT_GE(end - first, total / chunks);
+                expected = end;
+            }
+            EXPECT_EQ(expected, total);
+        }
     }
 }
 

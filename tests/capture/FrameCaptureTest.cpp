@@ -175,6 +175,35 @@ TEST(FrameStats, SummarisesPerPartWithNearestRankPercentile) {
     EXPECT_NE(table.find("gl mean"), std::string::npos);
 }
 
+TEST(FrameStats, GivesPassesPerPartAndEveryGpuFigureInFullScreenPasses) {
+    qm::FrameStats stats;
+    stats.add({"Flow"}, 1.0, 8.0);
+    stats.addPasses({"Flow"}, {{"G-buffer", 2.0}, {"lights", 4.0}});
+    stats.add({"Flow"}, 1.0, 12.0);
+    // A pass that first shows in the second frame counts 0 for the first.
+    stats.addPasses({"Flow"}, {{"G-buffer", 2.0}, {"shadow maps", 6.0}});
+    EXPECT_EQ(stats.passes("Flow"), (std::vector<std::string>{"G-buffer", "lights", "shadow maps"}));
+    EXPECT_DOUBLE_EQ(stats.pass("Flow", "lights").mean, 2.0);
+    EXPECT_DOUBLE_EQ(stats.pass("Flow", "shadow maps").mean, 3.0);
+    EXPECT_DOUBLE_EQ(stats.pass("Flow", "shadow maps").worst, 6.0);
+    EXPECT_EQ(stats.pass("Flow", "absent").frames, 0);
+
+    // No unit before the reference is known.
+    EXPECT_EQ(stats.format().find("reference pass"), std::string::npos);
+    EXPECT_NE(stats.format().find("lights               2.000     4.000         -         -"),
+              std::string::npos);
+    stats.setReference(0.5, "a textured quad into an RGBA16F target of 64x36");
+    const std::string table = stats.format();
+    EXPECT_NE(table.find("reference pass: 0.5000 ms (a textured quad into an RGBA16F target of 64x36)"),
+              std::string::npos);
+    // GPU mean 10 ms, worst 12 ms: 20 and 24 passes; the lights pass 2 ms: 4 passes.
+    EXPECT_NE(table.find("Flow                           2     20.00     24.00     24.00"), std::string::npos)
+        << table;
+    EXPECT_NE(table.find("Flow                     lights               2.000     4.000      4.00      8.00"),
+              std::string::npos)
+        << table;
+}
+
 TEST(VideoEncoder, QuotesPathsForTheShell) {
     EXPECT_EQ(qm::shellQuote("a b"), "'a b'");
     EXPECT_EQ(qm::shellQuote("it's"), "'it'\\''s'");

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/GLTestContext.h"
+
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
 
@@ -257,9 +259,9 @@ std::string dialogPicture() {
 class SettingsDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (access(kProbe.c_str(), X_OK) != 0) GTEST_SKIP() << "probe not built: " << kProbe;
-        if (std::system("command -v Xvfb xdotool import >/dev/null") != 0)
-            GTEST_SKIP() << "Xvfb, xdotool and ImageMagick are needed";
+        EMBER_REQUIRE(access(kProbe.c_str(), X_OK) == 0, "probe not built: " + kProbe);
+        EMBER_REQUIRE(std::system("command -v Xvfb xdotool import >/dev/null") == 0,
+                      "Xvfb, xdotool and ImageMagick are needed");
         server_ = std::make_unique<XServer>();
         ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
     }

@@ -94,11 +94,42 @@ done
 last=$(find "$work/flow1" -name 'frame_*.png' | sort | tail -n1)
 [ -n "$last" ] && cmp -s "$last" "$work/flow2/$(basename "$last")" || fail "two captures of beats 100-103 differ"
 
+# 6c. Captures show what a viewer sees. A still inside a part is led in from
+#     the part's start at the capture's frame step: at 7 fps beat 110 (Flow,
+#     which integrates its ink over the frames) is frame 42 of a range from
+#     its start at 96, and beat 2 (Intro: only its grain moves from frame to
+#     frame) is frame 6 of a range from 0. A range from 103 has the frames of
+#     the range from 96 from its frame 21 on.
+run_in "$real" --size 160x90 --from 96 --to 110.5 --fps 7 --output "$work/lead96/"
+[ "$status" = 0 ] || fail "range from 96: status $status"
+run_in "$real" --size 160x90 --from 103 --to 110.5 --fps 7 --output "$work/lead103/"
+[ "$status" = 0 ] || fail "range from 103: status $status"
+run_in "$real" --size 160x90 --fps 7 --beat 110 --output "$work/still110.png"
+[ "$status" = 0 ] || fail "still at 110: status $status"
+cmp -s "$work/still110.png" "$work/lead96/frame_000042.png" || fail "the still at 110 is not frame 42 of the range from 96"
+run_in "$real" --size 160x90 --from 0 --to 2.5 --fps 7 --output "$work/lead0/"
+run_in "$real" --size 160x90 --fps 7 --beat 2 --output "$work/still2.png"
+cmp -s "$work/still2.png" "$work/lead0/frame_000006.png" || fail "the still at 2 is not frame 6 of the range from 0"
+compared=0
+for frame in "$work"/lead103/frame_*.png; do
+  k=$((10#$(basename "$frame" .png | sed 's/frame_//')))
+  twin=$(printf '%s/lead96/frame_%06d.png' "$work" $((k + 21)))
+  compared=$((compared + 1))
+  cmp -s "$frame" "$twin" || fail "frame $k of the range from 103 differs from frame $((k + 21)) of the range from 96"
+done
+[ "$compared" -gt 20 ] || fail "the range from 103 wrote $compared frames"
+
 # 7. --stats on the real demo: load time and the per-part table.
 run_in "$real" --size 320x180 --from 0 --to 1 --stats
 [ "$status" = 0 ] || fail "stats: status $status"
 grep -q "^load time: [0-9.]* s$" "$work/out.txt" || fail "stats without load time"
 grep -q "^Intro *13 " "$work/out.txt" || fail "stats: no 'Intro' row with 13 frames"
+# Every GPU figure also in full-screen passes, and a row per pass.
+grep -q "^reference pass: [0-9.]* ms (a textured quad into an RGBA16F target of 320x180)$" "$work/out.txt" ||
+  fail "stats without the reference pass"
+for pass in G-buffer lights SSAO composite; do
+  grep -Eq "^Intro +$pass +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+$" "$work/out.txt" || fail "stats: no Intro $pass row"
+done
 cat "$work/out.txt"
 
 # 8. Video in sync: a song of clicks at 120 bpm (one every 22,050 samples),

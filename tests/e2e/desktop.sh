@@ -21,7 +21,7 @@ done
 start_server() {
   [ -n "$server" ] && { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; }
   local number_file=$work/display
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$number_file" 2>/dev/null & server=$!
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$number_file" 2>/dev/null & server=$!
   for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.1; done
   export DISPLAY=:$(head -n1 "$number_file")
   rm -f "$number_file"

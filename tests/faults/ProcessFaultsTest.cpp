@@ -136,15 +136,48 @@ TEST(ProcessFaults, TheUndamagedContentLoads) {
     EXPECT_TRUE(fs::exists(dir / "frame.png"));
 }
 
-TEST(ProcessFaults, EachDataFileMissingInTurn) {
-    const std::vector<std::string>& files = dataFiles();
-    ASSERT_GT(files.size(), 20u) << "is the content generated?";
-    faults::FigureLine line("missing files");
+// The whole-program cases go in shards by content folder (and by program
+// family below), so that no single test carries the whole matrix: ctest
+// spreads the shards over its jobs, and content added with a part adds to
+// its folder's shard. Files outside the named folders fall to "other".
+const char* const kFolders[] = {"data",         "loading",        "music",
+                                "models",       "textures",       "shaders/deferred",
+                                "shaders/post", "shaders/marrow", "shaders/shadows"};
+
+// The shard a data file (relative to data/) belongs to.
+std::string folderOf(const std::string& file) {
+    const std::string parent = fs::path(file).parent_path().generic_string();
+    if (parent.empty()) return "data";
+    for (const char* folder : kFolders)
+        if (parent == folder || parent.rfind(std::string(folder) + "/", 0) == 0) return folder;
+    return "other";
+}
+
+std::string shardName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    for (char& c : name)
+        if (c == '/') c = '_';
+    return name;
+}
+
+class MissingFiles : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(MissingFiles, EachRefusedWithItsNameOrLoadedWhereItMayBe) {
+    const std::string folder = GetParam();
+    ASSERT_GT(dataFiles().size(), 20u) << "is the content generated?";
+    std::vector<std::string> files;
+    for (const std::string& file : dataFiles())
+        if (folderOf(file) == folder) files.push_back(file);
+    if (folder != "other") ASSERT_FALSE(files.empty()) << "no content in " << folder;
+    faults::FigureLine line("missing files in " + folder);
+    int notLoaded = 0, optional = 0;
     for (const std::string& file : files) {
         const fs::path dir = makeRunDirectory("missing", file, nullptr);
         const Outcome o = captureOnce(dir);
         faults::CaseResult result = o.result;
         const bool loaded = o.result.verdict == Verdict::Same && o.exitCode == 0;
+        notLoaded += listed(kNotLoaded, file) ? 1 : 0;
+        optional += listed(kOptional, file) ? 1 : 0;
         if (loaded && listed(kNotLoaded, file)) {
             result.verdict = Verdict::Accepted;
         } else if (loaded && listed(kOptional, file)) {
@@ -155,9 +188,15 @@ TEST(ProcessFaults, EachDataFileMissingInTurn) {
         line.add(file, result);
     }
     finish(line, static_cast<int>(files.size()));
-    EXPECT_EQ(line.accepted, static_cast<int>(kNotLoaded.size()));
-    EXPECT_EQ(line.warned, static_cast<int>(kOptional.size()));
+    EXPECT_EQ(line.accepted, notLoaded);
+    EXPECT_EQ(line.warned, optional);
 }
+
+INSTANTIATE_TEST_SUITE_P(ProcessFaults, MissingFiles,
+                         ::testing::Values("data", "loading", "music", "models", "textures",
+                                           "shaders/deferred", "shaders/post", "shaders/marrow",
+                                           "shaders/shadows", "other"),
+                         shardName);
 
 // The programs of the manifest with their stage files.
 struct ProgramFiles {
@@ -184,10 +223,26 @@ std::vector<ProgramFiles> manifestPrograms() {
     return programs;
 }
 
-TEST(ProcessFaults, EachProgramFailingToCompileAndToLink) {
-    const std::vector<ProgramFiles> programs = manifestPrograms();
-    ASSERT_GT(programs.size(), 10u);
-    faults::FigureLine line("shader compile and link failures");
+// The family of a program: its name up to the first '/'.
+std::string familyOf(const std::string& program) {
+    const size_t slash = program.find('/');
+    return slash == std::string::npos ? std::string() : program.substr(0, slash);
+}
+
+class ProgramFailures : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ProgramFailures, EachRefusedWithTheProgramsName) {
+    const std::string family = GetParam();
+    const std::vector<ProgramFiles> all = manifestPrograms();
+    ASSERT_GT(all.size(), 10u);
+    std::vector<ProgramFiles> programs;
+    for (const ProgramFiles& program : all) {
+        const std::string own = familyOf(program.name);
+        const bool known = own == "deferred" || own == "post" || own == "marrow" || own == "shadows";
+        if (own == family || (family == "other" && !known)) programs.push_back(program);
+    }
+    if (family != "other") ASSERT_FALSE(programs.empty()) << "no " << family << "/ programs";
+    faults::FigureLine line("shader compile and link failures in " + family);
     // Text no compiler takes, and a vertex stage that compiles but cannot link.
     const std::string broken = "#version 330 core\nvoid main() { this is not glsl; }\n";
     const std::string noMain = "#version 330 core\nvoid unused() {}\n";
@@ -206,6 +261,9 @@ TEST(ProcessFaults, EachProgramFailingToCompileAndToLink) {
     }
     finish(line, cases);
 }
+
+INSTANTIATE_TEST_SUITE_P(ProcessFaults, ProgramFailures,
+                         ::testing::Values("deferred", "post", "marrow", "shadows", "other"), shardName);
 
 TEST(ProcessFaults, TheContextRefused) {
     faults::FigureLine line("GL context refused");

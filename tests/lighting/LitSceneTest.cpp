@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "LightingTestSupport.h"
+#include "post/BlitEngine.h"
+#include "scene/Camera.h"
 #include "scene/PointLight.h"
 #include "scene/SpotLight.h"
 
@@ -137,6 +140,32 @@ TEST_F(LitScene, DisabledShadowedSpotIsSkippedWhileADisabledPlainSpotIsDrawn) {
             EXPECT_GT(at(*scene, lightImage(), target), 0.01f);
         scene->terminate();
     }
+}
+
+TEST_F(LitScene, SkippedFramesLeaveWhatDrawnFramesLeave) {
+    // A capture that starts late lets frames go by undrawn: the next frame
+    // must find the motion blur's previous view and the composite's grain
+    // where drawn frames would have left them.
+    Ref<LitTestScene> drawn = makeScene(WithAmbient);
+    Ref<LitTestScene> skipped = makeScene(WithAmbient);
+    Ref<BlitEngine> drawnBlit(new BlitEngine()), skippedBlit(new BlitEngine());
+    ASSERT_TRUE(drawnBlit->initiate("qm_gradient", kWidth, kHeight));
+    ASSERT_TRUE(skippedBlit->initiate("qm_gradient", kWidth, kHeight));
+    drawn->setBlit(drawnBlit.get());
+    skipped->setBlit(skippedBlit.get());
+    ASSERT_TRUE(drawn->initiate()) << posttest::readLog();
+    ASSERT_TRUE(skipped->initiate()) << posttest::readLog();
+    EXPECT_FALSE(skipped->carriesState());
+    for (float beat : {1.0f, 2.0f, 3.0f}) renderFrame(*drawn, beat);
+    skipped->skipFrames(device_.get(), 3, 3.0f, 0.0f);
+    const Camera* camera = static_cast<const Camera*>(skipped->camera.get());
+    EXPECT_EQ(0, std::memcmp(skipped->previousView.m, camera->view.m, sizeof(camera->view.m)));
+    EXPECT_EQ(0, std::memcmp(skipped->previousView.m, drawn->previousView.m, sizeof(camera->view.m)));
+    EXPECT_NE(0, std::memcmp(skipped->previousView.m, Mat4().m, sizeof(camera->view.m)));
+    EXPECT_EQ(skippedBlit->noiseSeed, drawnBlit->noiseSeed);
+    EXPECT_NE(skippedBlit->noiseSeed, BlitEngine::NoiseSeed);
+    drawn->terminate();
+    skipped->terminate();
 }
 
 TEST_F(LitScene, AllLightsTogetherThroughTheComposite) {

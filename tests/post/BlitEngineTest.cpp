@@ -142,6 +142,29 @@ TEST_F(BlitEngineTest, CompositeUniformsAndPerFrameNoise) {
     EXPECT_EQ(composites[0].noise[0], expected - 3.0f);
 }
 
+TEST_F(BlitEngineTest, SkippedFramesMoveTheGrainOnAsDrawnOnesWould) {
+    registerProbePrograms();
+    // A capture that starts late skips frames: the first frame it draws must
+    // carry the grain of the frame a viewer would see there.
+    Ref<BlitEngine> drawn(new BlitEngine()), skipped(new BlitEngine()), idle(new BlitEngine());
+    ASSERT_TRUE(drawn->initiate("qm_gradient", kW, kH));
+    ASSERT_TRUE(skipped->initiate("qm_gradient", kW, kH));
+    for (int i = 0; i < 3; ++i) drawn->render(device_.get());
+    skipped->skipFrames(2);
+    skipped->render(device_.get());
+    EXPECT_EQ(skipped->noiseSeed, drawn->noiseSeed);
+    std::vector<DrawRecord> composites;
+    for (const DrawRecord& r : records())
+        if (r.kind >= 100) composites.push_back(r);
+    ASSERT_EQ(composites.size(), 4u);
+    EXPECT_EQ(composites[3].noise[0], composites[2].noise[0]);
+    EXPECT_EQ(composites[3].noise[1], composites[2].noise[1]);
+    EXPECT_NE(composites[3].noise[0], composites[0].noise[0]);
+    // An engine that would draw nothing moves nothing either.
+    idle->skipFrames(5);
+    EXPECT_EQ(idle->noiseSeed, BlitEngine::NoiseSeed);
+}
+
 TEST_F(BlitEngineTest, WriteThenReadRestoresEveryStoredFieldBitForBit) {
     registerProbePrograms();
     Ref<BlitEngine> source(new BlitEngine());

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Flow part's eight text lines, checked by pixels through quillmoor-capture. Beats 96-224 are
-# captured as one range (a still has no advection history, so the ink would not have moved).
+# captured as one range: every frame of it advances the ink once, where each still would run the part
+# again from its start.
 # Text k is active from beat 96 + 16k to 116 + 16k and is drawn over the whole 12 x 8 view, so
 # its image resized to the frame is where its ink must be. A text counts as legible when the
 # pixels inside its strokes are lit and a thin ring just outside them is not; the score is the

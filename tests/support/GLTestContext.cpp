@@ -3,6 +3,9 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace embertest {
 
 namespace {
@@ -16,8 +19,14 @@ int gMajor = 0, gMinor = 0;
 bool GLTestContext::acquire(int major, int minor) {
     if (!gTried) {
         gTried = true;
+        // With a display named, only X11 will do: SDL would otherwise go on to
+        // its other drivers when the display refuses the connection, and the
+        // test would fail later with a misleading reason (GLEW finding no GLX).
+        const char* display = std::getenv("DISPLAY");
+        if (display && *display && !std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            gError = std::string("SDL_Init: ") + SDL_GetError();
+            gError = std::string("SDL_Init: ") + SDL_GetError() +
+                     (display && *display ? std::string(" (DISPLAY=") + display + ")" : std::string());
             return false;
         }
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -58,6 +67,11 @@ bool GLTestContext::acquire(int major, int minor) {
 const std::string& GLTestContext::error() {
     return gError;
 }
+bool GLTestContext::skipsFail() {
+    const char* ci = std::getenv("CI");
+    return ci && *ci && std::strcmp(ci, "false") != 0 && std::strcmp(ci, "0") != 0;
+}
+
 SDL_Window* GLTestContext::window() {
     return gWindow;
 }
