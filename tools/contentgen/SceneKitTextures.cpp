@@ -1,0 +1,150 @@
+// The material texture sets of the scene-file parts and the small images their
+// programs sample, all named in the manifest:
+//
+// - material sets (name-diff RGBA with the specular level in alpha, name-spec,
+//   name-dot3; 512 x 512, tiling): "metal" (polished, the chrome of the head
+//   and the road's metal), "brushed", "plaster", "wallpaper", "wood" (aged
+//   planks), "concrete", "asphalt", "cloth";
+// - the voxel cubes' panel: "cube2-diff", "cube2-spec", "cube2-dot3" and the
+//   pale "cube2w-diff";
+// - "default-dot3" (a flat normal), "white", "saltogpepper" (per-texel noise
+//   for the dust), "particle2" (a soft mote), "projlight" (the projectors'
+//   slide), "shape" (the light cone's cross-section), "line-01" (the line
+//   overlay's colour ramp, teal through amber to white).
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "Canvas.h"
+#include "Generator.h"
+#include "ImageWriter.h"
+#include "MaterialTextures.h"
+#include "TileNoise.h"
+
+namespace qmgen {
+namespace {
+
+constexpr int kMaterialSize = 512;
+
+uint8_t byte(float v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+Image8 solid(int size, int channels, const uint8_t* value) {
+    Image8 img{size, size, channels, std::vector<uint8_t>(size_t(size) * size * channels)};
+    for (size_t i = 0; i < img.pixels.size(); ++i) img.pixels[i] = value[i % channels];
+    return img;
+}
+
+// A soft round mote: bright core, long gentle falloff, zero at the rim.
+Image8 particle(int size) {
+    Image8 img{size, size, 4, std::vector<uint8_t>(size_t(size) * size * 4)};
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float u = (x + 0.5f) / size * 2.0f - 1.0f, v = (y + 0.5f) / size * 2.0f - 1.0f;
+            const float r2 = u * u + v * v;
+            const float a = std::max(0.0f, 1.0f - r2);
+            const float glow = a * a * (0.6f * std::exp(-r2 * 6.0f) + 0.4f);
+            uint8_t* p = &img.pixels[(size_t(y) * size + x) * 4];
+            p[0] = byte(1.0f), p[1] = byte(0.95f), p[2] = byte(0.88f), p[3] = byte(glow);
+        }
+    return img;
+}
+
+// The projectors' slide: a warm beam through a window of four panes with
+// dusty glass, falling off towards its rim. The projection shows the central
+// half of the image, so the panes fill that half.
+Image8 projector(int size) {
+    Image8 img{size, size, 3, std::vector<uint8_t>(size_t(size) * size * 3)};
+    const Rgb warm = hexColor(0xffb347), hot = hexColor(0xfff1d8);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float u = (x + 0.5f) / size, v = (y + 0.5f) / size;
+            const float cu = (u - 0.5f) * 2.0f, cv = (v - 0.5f) * 2.0f;  // -1..1, the projected half is |c| < 0.5
+            const float r = std::sqrt(cu * cu + cv * cv) * 2.0f;
+            const float spot = std::pow(std::max(0.0f, 1.0f - r * r), 1.5f);
+            const float mullion = std::min(smoothstep(0.012f, 0.022f, std::fabs(cu)), smoothstep(0.012f, 0.022f, std::fabs(cv)));
+            const float frame = 1.0f - smoothstep(0.38f, 0.4f, std::max(std::fabs(cu), std::fabs(cv)));
+            const float dust = 0.82f + 0.18f * TileNoise::fbm(u, v, 8, 4, 0.6f, 91u);
+            const float light = spot * mullion * (0.25f + 0.75f * frame) * dust;
+            const Rgb c = mix(warm, hot, std::exp(-r * r * 4.0f)) * light;
+            uint8_t* p = &img.pixels[(size_t(y) * size + x) * 3];
+            p[0] = byte(linearToSrgb(c.r)), p[1] = byte(linearToSrgb(c.g)), p[2] = byte(linearToSrgb(c.b));
+        }
+    return img;
+}
+
+// The cone's cross-section: a disc, brighter toward its soft rim (a beam seen
+// through dust is densest at its edge), black outside.
+Image8 coneShape(int size) {
+    Image8 img{size, size, 1, std::vector<uint8_t>(size_t(size) * size)};
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float u = (x + 0.5f) / size * 2.0f - 1.0f, v = (y + 0.5f) / size * 2.0f - 1.0f;
+            const float r = std::sqrt(u * u + v * v);
+            const float disc = 1.0f - smoothstep(0.85f, 0.98f, r);
+            img.pixels[size_t(y) * size + x] = byte(disc * (0.55f + 0.45f * r * r));
+        }
+    return img;
+}
+
+// The line overlay's colour along the lines: dark teal, cyan, amber, a white
+// tip; 256 x 4 so it samples as a ramp.
+Image8 lineRamp() {
+    const int w = 256, h = 4;
+    Image8 img{w, h, 3, std::vector<uint8_t>(size_t(w) * h * 3)};
+    const Rgb stops[5] = {hexColor(0x07090d), hexColor(0x1a7f8c), hexColor(0x3fd7e6), hexColor(0xff7a1a),
+                          hexColor(0xffffff)};
+    const float at[5] = {0.0f, 0.3f, 0.55f, 0.85f, 1.0f};
+    for (int x = 0; x < w; ++x) {
+        const float t = x / float(w - 1);
+        int k = 0;
+        while (k < 3 && t > at[k + 1]) ++k;
+        const Rgb c = mix(stops[k], stops[k + 1], smoothstep(at[k], at[k + 1], t));
+        for (int y = 0; y < h; ++y) {
+            uint8_t* p = &img.pixels[(size_t(y) * w + x) * 3];
+            p[0] = byte(linearToSrgb(c.r)), p[1] = byte(linearToSrgb(c.g)), p[2] = byte(linearToSrgb(c.b));
+        }
+    }
+    return img;
+}
+
+Image8 saltAndPepper(int size) {
+    Image8 img{size, size, 1, std::vector<uint8_t>(size_t(size) * size)};
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) img.pixels[size_t(y) * size + x] = byte(TileNoise::hash(x, y, 4242u));
+    return img;
+}
+
+bool writeSceneKitTextures(const std::string& dataDir) {
+    const std::string dir = dataDir + "/textures";
+    const int n = kMaterialSize;
+    const struct {
+        const char* name;
+        Material (*make)(int, uint32_t);
+        uint32_t seed;
+    } sets[] = {
+        {"metal", MaterialTextures::polishedMetal, 11},   {"brushed", MaterialTextures::brushedMetal, 12},
+        {"plaster", MaterialTextures::plaster, 13},       {"wood", MaterialTextures::agedWood, 14},
+        {"concrete", MaterialTextures::concrete, 15},     {"asphalt", MaterialTextures::asphalt, 16},
+    };
+    for (const auto& s : sets)
+        if (!MaterialTextures::write(s.make(n, s.seed), dir, s.name)) return false;
+    if (!MaterialTextures::write(MaterialTextures::wallpaper(n, 17, 0x2c4541, 0x8f7a4a), dir, "wallpaper")) return false;
+    if (!MaterialTextures::write(MaterialTextures::cloth(n, 18, 0x3b4556), dir, "cloth")) return false;
+    // The voxel cubes: the dark panel's full set and the pale variant's diffuse.
+    if (!MaterialTextures::write(MaterialTextures::cubePanel(256, 19, false), dir, "cube2")) return false;
+    if (!writePNG(dir + "/cube2w-diff.png", MaterialTextures::diffuseImage(MaterialTextures::cubePanel(256, 19, true))))
+        return false;
+    const uint8_t flat[3] = {128, 128, 255}, white[4] = {255, 255, 255, 255};
+    return writePNG(dir + "/default-dot3.png", solid(8, 3, flat)) && writePNG(dir + "/white.png", solid(8, 4, white)) &&
+           writePNG(dir + "/saltogpepper.png", saltAndPepper(256)) && writePNG(dir + "/particle2.png", particle(64)) &&
+           writePNG(dir + "/projlight.png", projector(256)) && writePNG(dir + "/shape.png", coneShape(128)) &&
+           writePNG(dir + "/line-01.png", lineRamp());
+}
+
+}  // namespace
+
+QM_CONTENT_GENERATOR("scene-kit-textures", writeSceneKitTextures);
+
+}  // namespace qmgen
