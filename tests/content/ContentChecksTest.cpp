@@ -125,8 +125,11 @@ TEST_F(ContentChecks, EveryGeneratedSceneLoadsWithoutAWord) {
         EXPECT_FALSE(loader.items().empty());
         EXPECT_EQ(readLog(), "");
         // Every image a projector names is a texture the manifest loads.
-        for (const SceneItem& item : loader.items())
-            if (!item.projImage.empty()) EXPECT_TRUE(manifest_.textures.count(item.projImage)) << item.projImage;
+        for (const SceneItem& item : loader.items()) {
+            if (!item.projImage.empty()) {
+                EXPECT_TRUE(manifest_.textures.count(item.projImage)) << item.projImage;
+            }
+        }
         ++scenes;
     }
     EXPECT_GT(scenes, 0);
@@ -145,10 +148,11 @@ TEST_F(ContentChecks, EveryRangeNamesBinsItsMeshHasAndKeepsItsParentsInside) {
         EXPECT_LE(r.end, count) << "the range reaches past the scene's " << count << " items";
         for (int i = r.first; i < r.end && i < count; ++i) {
             const SceneItem& item = loader.items()[static_cast<size_t>(i)];
-            if (item.kind == SceneItem::ObjectLayer)
+            if (item.kind == SceneItem::ObjectLayer) {
                 EXPECT_TRUE(item.layer >= 1 && item.layer <= static_cast<int>(data.bins.size()))
                     << "item " << i << " (" << item.name << ") layer " << item.layer << " of " << data.bins.size()
                     << " bins";
+            }
             if (item.parent) {
                 const int p = static_cast<int>(item.parent - loader.items().data());
                 EXPECT_TRUE(p >= r.first && p < r.end) << "item " << i << " hangs from item " << p << ", outside the range";

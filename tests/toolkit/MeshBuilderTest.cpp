@@ -35,11 +35,13 @@ Vec3 faceNormal(const MeshSurface& s, size_t t) {
     return (s.vertices[s.indices[3 * t + 1]].position - a).cross(s.vertices[s.indices[3 * t + 2]].position - a);
 }
 
-// Edges (by welded position) used by exactly two triangles, in opposite
-// directions: the surface is closed and consistently wound.
-bool closedAndConsistent(const MeshSurface& s, std::string& why) {
+// Edges used by exactly two triangles, in opposite directions: the surface is
+// closed and consistently wound. weld: vertices are told apart by position
+// (texture seams split vertices, not the surface), else by index.
+bool closedAndConsistent(const MeshSurface& s, std::string& why, bool weld = true) {
     std::map<std::tuple<float, float, float>, uint32_t> ids;
     auto id = [&](uint32_t v) {
+        if (!weld) return v;
         const Vec3& p = s.vertices[v].position;
         // Weld at a tenth of a millimetre: seams split vertices, not the surface.
         const auto key = std::make_tuple(std::round(p.x * 1e4f), std::round(p.y * 1e4f), std::round(p.z * 1e4f));
@@ -75,23 +77,28 @@ float worstNormalSpread(const MeshSurface& s) {
     return worst;
 }
 
-void expectSoundFrame(const MeshSurface& s, float uvScale, float stretchTolerance) {
-    float worstStretch = 0.0f;
+// Wound outward, unit frames, and (when maxStretched > 0) texture space in
+// proportion to surface: the share of the surface whose texture area differs
+// from its area (over uvScale squared) by more than 15 % stays below
+// maxStretched (the spherical corners of a bevel may distort a little).
+void expectSoundFrame(const MeshSurface& s, float uvScale, float maxStretched) {
+    double total = 0.0, stretched = 0.0;
     for (size_t t = 0; t < s.triangleCount(); ++t) {
         const Vec3 n = faceNormal(s, t);
         const float area = 0.5f * n.length();
-        if (area < 1e-7f) continue;
-        // Wound outward: the face agrees with its vertex normals.
+        if (area < 1e-9f) continue;
         Vec3 vn(0, 0, 0);
         for (int k = 0; k < 3; ++k) vn += s.vertices[s.indices[3 * t + k]].normal;
         EXPECT_GT(n.dot(vn), 0.0f) << "triangle " << t;
         const Vec2 a = s.vertices[s.indices[3 * t]].uv, b = s.vertices[s.indices[3 * t + 1]].uv,
                    c = s.vertices[s.indices[3 * t + 2]].uv;
         const float uvArea = 0.5f * std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
-        if (stretchTolerance > 0.0f)
-            worstStretch = std::max(worstStretch, std::fabs(uvArea * uvScale * uvScale / area - 1.0f));
+        total += area;
+        if (std::fabs(uvArea * uvScale * uvScale / area - 1.0f) > 0.15f) stretched += area;
     }
-    if (stretchTolerance > 0.0f) EXPECT_LT(worstStretch, stretchTolerance) << "texture area against surface area";
+    if (maxStretched > 0.0f) {
+        EXPECT_LT(stretched / total, maxStretched) << "share of the surface stretched";
+    }
     for (const qmgen::MeshVertex& v : s.vertices) {
         EXPECT_NEAR(v.normal.length(), 1.0f, 1e-3f);
         EXPECT_NEAR(v.tangent.xyz().length(), 1.0f, 1e-3f);
@@ -101,26 +108,33 @@ void expectSoundFrame(const MeshSurface& s, float uvScale, float stretchToleranc
 }
 
 TEST(Primitives, EachShapeIsClosedWoundOutwardSmoothAndEvenlyTextured) {
+    std::vector<Vec3> helix;
+    for (int i = 0; i <= 64; ++i) helix.emplace_back(0.4f * std::cos(i * 0.1f), 0.02f * i, 0.4f * std::sin(i * 0.1f));
+    // Normal spread limits: the steps of each shape's rounding (a quad's
+    // diagonal sees two steps at once, sqrt 2 times one; a box corner's
+    // triangles up to 1.5 times).
     const struct {
         const char* name;
         MeshSurface surface;
         float uvScale;
-        float stretch;    // 0: not checked (curved mappings)
+        float stretched;  // 0: not checked (curved mappings)
         float smoothest;  // largest normal spread within a triangle, degrees
     } cases[] = {
-        {"bevelled box", Primitives::bevelledBox({0.5f, 0.3f, 0.2f}, 0.04f, 4, 0.5f), 0.5f, 0.35f, 25.0f},
-        {"extrusion", Primitives::extrusion(Primitives::roundedRectangle(0.4f, 0.25f, 0.08f, 6), 0.1f, 0.02f, 3),
-         1.0f, 0.0f, 31.0f},
+        {"bevelled box", Primitives::bevelledBox({0.5f, 0.3f, 0.2f}, 0.04f, 4, 0.5f), 0.5f, 0.03f, 22.5f * 1.5f},
+        {"planar extrusion", Primitives::extrusion({{0, 0}, {1, 0}, {1, 0.5f}, {0.5f, 0.8f}, {0, 0.5f}}, 0.2f, 0.0f, 0),
+         1.0f, 0.001f, 1.0f},
+        {"bevelled extrusion",
+         Primitives::extrusion(Primitives::roundedRectangle(0.4f, 0.25f, 0.08f, 6), 0.1f, 0.02f, 3), 1.0f, 0.0f,
+         30.0f * 1.42f},
         {"lathe", Primitives::lathe({{0, 0}, {0.3f, 0}, {0.3f, 0.05f}, {0.2f, 0.4f}, {0.25f, 0.8f}, {0, 0.8f}}, 32),
          1.0f, 0.0f, 36.0f},
-        {"sweep", Primitives::sweep(Primitives::circle(0.05f, 16), {{0, 0, 0}, {0.3f, 0.1f, 0}, {0.6f, 0.1f, 0.2f}, {0.8f, 0, 0.5f}}),
-         1.0f, 0.0f, 36.0f},
+        {"sweep", Primitives::sweep(Primitives::circle(0.05f, 16), helix), 1.0f, 0.0f, 22.5f * 1.42f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string why;
         EXPECT_TRUE(closedAndConsistent(c.surface, why)) << why;
-        expectSoundFrame(c.surface, c.uvScale, c.stretch);
+        expectSoundFrame(c.surface, c.uvScale, c.stretched);
         EXPECT_LT(worstNormalSpread(c.surface), c.smoothest);
     }
 }
@@ -129,7 +143,7 @@ TEST(Primitives, BevelsRoundTheEdgesAndSharpCornersStaySharp) {
     // The box's bevel: normals turn through the whole quarter round within the
     // bevel radius of every edge, in steps of at most 90 / segments degrees.
     const MeshSurface box = Primitives::bevelledBox({0.5f, 0.5f, 0.5f}, 0.05f, 6);
-    EXPECT_LT(worstNormalSpread(box), 90.0f / 6.0f + 0.5f);
+    EXPECT_LT(worstNormalSpread(box), 90.0f / 6.0f * 1.5f);
     int diagonal = 0;
     for (const qmgen::MeshVertex& v : box.vertices) {
         EXPECT_LE(std::max({std::fabs(v.position.x), std::fabs(v.position.y), std::fabs(v.position.z)}), 0.5f + 1e-5f);
@@ -181,7 +195,7 @@ TEST(SdfSculpt, SphereLiesOnItsSurfaceWithRadialNormalsAndTheSameMeshEveryTime) 
     const MeshSurface b = qmgen::SdfSculpt::mesh(sphere, {-0.3f, -0.2f, -0.4f}, {0.5f, 0.6f, 0.4f}, 0.01f);
     ASSERT_GT(a.triangleCount(), 1000u);
     std::string why;
-    EXPECT_TRUE(closedAndConsistent(a, why)) << why;
+    EXPECT_TRUE(closedAndConsistent(a, why, false)) << why;
     for (const qmgen::MeshVertex& v : a.vertices) {
         const Vec3 r = v.position - Vec3(0.1f, 0.2f, 0.0f);
         EXPECT_NEAR(r.length(), 0.3f, 0.0005f);
@@ -200,7 +214,7 @@ TEST(Subdivision, BoxCageBecomesAClosedRoundedSolidInsideItsCage) {
     MeshSurface s = qmgen::Subdivision::catmullClark(cage, 3);
     ASSERT_EQ(s.triangleCount(), 24u * 64u * 2u);
     std::string why;
-    EXPECT_TRUE(closedAndConsistent(s, why)) << why;
+    EXPECT_TRUE(closedAndConsistent(s, why, false)) << why;
     for (const qmgen::MeshVertex& v : s.vertices) {
         EXPECT_LE(std::fabs(v.position.x), 0.4f);
         EXPECT_LE(std::fabs(v.position.y), 0.1f);

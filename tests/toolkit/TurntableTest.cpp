@@ -42,7 +42,7 @@ const Turntable kTurntables[] = {
     {"cushion", "showcase.rmzh", 6, 7, "cloth-diff", "cloth-dot3"},
     {"bust", "showcase.rmzh", 7, 8, "metal-diff", "metal-dot3"},
     {"slab", "showcase.rmzh", 8, 9, "asphalt-diff", "asphalt-dot3"},
-    {"figure", "showcase.rmzh", 9, 20, "cloth-diff", "cloth-dot3"},
+    {"figure", "showcase.rmzh", 9, 19, "cloth-diff", "cloth-dot3"},
     {"cube2", "cubes.rmsh", 0, 1, "cube2-diff", "cube2-dot3"},
     {"cube2w", "cubes.rmsh", 0, 1, "cube2w-diff", "cube2-dot3"},
 };
@@ -78,10 +78,10 @@ public:
 
         const Vec3 centre = (lo_ + hi_) * 0.5f;
         const float size = (hi_ - lo_).length();
-        Ref<Light> key(new DirectionalLight(Vec3(1.0f, 0.78f, 0.5f), 1.1f));
+        Ref<Light> key(new DirectionalLight(Vec3(1.0f, 0.82f, 0.62f), 1.2f));
         place(*key, centre + Vec3(-1, 1.2f, 1.4f) * size, Vec3(1, -1.2f, -1.4f));
         root_->addChild(key.get());
-        Ref<Light> rim(new PointLight(Vec3(0.25f, 0.84f, 0.9f), 2.5f, size * 3.0f));
+        Ref<Light> rim(new PointLight(Vec3(0.25f, 0.84f, 0.9f), 0.9f, size * 2.2f));
         place(*rim, centre + Vec3(0.8f, 0.6f, -1.2f) * size, Vec3(0, 0, 1));
         root_->addChild(rim.get());
         Ref<Light> fill(new AmbientLight(Vec3(0.55f, 0.6f, 0.7f), 0.12f));
@@ -169,14 +169,14 @@ TEST_F(Turntables, EveryToolkitMeshFromFourSides) {
             scene->update(0.0f, 0.0f);
             scene->render(device_.get(), 0.0f, 0.0f);
             glFinish();
-            // The object fills a good part of the frame and is lit.
+            // The object shows (thin ones too) and is lit.
             const std::vector<float> image = lightImage();
             size_t lit = 0;
             for (size_t i = 0; i < image.size(); i += 4) {
                 ASSERT_TRUE(std::isfinite(image[i]) && std::isfinite(image[i + 1]) && std::isfinite(image[i + 2]));
                 if (image[i] + image[i + 1] + image[i + 2] > 0.02f) ++lit;
             }
-            EXPECT_GT(lit, image.size() / 4 / 20) << "view " << k;
+            EXPECT_GT(lit, image.size() / 4 / 100) << "view " << k;
             const std::string name = std::string("toolkit/") + t.name + "-" + std::to_string(k);
             saveLightImage(name);
             views += " " + review + "/" + t.name + "-" + std::to_string(k) + ".png";

@@ -13,7 +13,7 @@
 //   6 cushion   Catmull-Clark subdivision    cloth
 //   7 bust      sculpted head (SDF)          metal
 //   8 slab      bevelled box                 asphalt
-//   9-19        a human figure's limbs (SDF), rigged and walking   cloth
+//   9-18        a human figure's limbs (SDF), rigged and walking   cloth
 #include <cmath>
 #include <cstdio>
 #include <string>

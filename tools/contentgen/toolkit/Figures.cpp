@@ -12,15 +12,15 @@ Sdf Figures::head() {
     // Built on one side (x >= 0) and mirrored where the face is symmetric.
     Sdf cranium = Sdf::ellipsoid({0, 0.345f, -0.012f}, {0.074f, 0.092f, 0.096f});
     Sdf face = Sdf::roundCone({0, 0.315f, 0.028f}, {0, 0.232f, 0.058f}, 0.06f, 0.026f);
-    Sdf jaw = Sdf::mirrorX(Sdf::capsule({0.045f, 0.27f, 0.0f}, {0.02f, 0.238f, 0.05f}, 0.018f));
+    Sdf jaw = Sdf::mirrorX(Sdf::capsule({0.05f, 0.278f, -0.005f}, {0.024f, 0.24f, 0.05f}, 0.02f));
     Sdf form = Sdf::smoothUnion(cranium, face, 0.035f);
     form = Sdf::smoothUnion(form, jaw, 0.02f);
-    Sdf cheeks = Sdf::mirrorX(Sdf::ellipsoid({0.043f, 0.307f, 0.052f}, {0.024f, 0.018f, 0.02f}));
-    form = Sdf::smoothUnion(form, cheeks, 0.02f);
+    Sdf cheeks = Sdf::mirrorX(Sdf::ellipsoid({0.042f, 0.308f, 0.05f}, {0.022f, 0.015f, 0.018f}));
+    form = Sdf::smoothUnion(form, cheeks, 0.028f);
     Sdf brow = Sdf::mirrorX(Sdf::capsule({0.008f, 0.345f, 0.084f}, {0.047f, 0.342f, 0.068f}, 0.011f));
     form = Sdf::smoothUnion(form, brow, 0.014f);
-    Sdf sockets = Sdf::mirrorX(Sdf::ellipsoid({0.031f, 0.326f, 0.083f}, {0.019f, 0.014f, 0.014f}));
-    form = Sdf::smoothSubtract(form, sockets, 0.01f);
+    Sdf sockets = Sdf::mirrorX(Sdf::ellipsoid({0.031f, 0.326f, 0.084f}, {0.018f, 0.012f, 0.012f}));
+    form = Sdf::smoothSubtract(form, sockets, 0.012f);
     Sdf eyes = Sdf::mirrorX(Sdf::sphere({0.031f, 0.326f, 0.066f}, 0.0135f));
     form = Sdf::smoothUnion(form, eyes, 0.003f);
     Sdf lids = Sdf::mirrorX(Sdf::capsule({0.02f, 0.335f, 0.077f}, {0.043f, 0.334f, 0.071f}, 0.0045f));
@@ -45,16 +45,16 @@ Sdf Figures::head() {
     Sdf neck = Sdf::roundCone({0, 0.27f, -0.025f}, {0, 0.1f, -0.01f}, 0.05f, 0.058f);
     form = Sdf::smoothUnion(form, neck, 0.03f);
     // Shoulders and the top of the chest, cut flat underneath: a bust.
-    Sdf chest = Sdf::ellipsoid({0, 0.06f, -0.01f}, {0.19f, 0.075f, 0.1f});
-    Sdf shoulders = Sdf::mirrorX(Sdf::capsule({0.05f, 0.09f, -0.015f}, {0.16f, 0.075f, -0.02f}, 0.05f));
+    Sdf chest = Sdf::ellipsoid({0, 0.055f, -0.01f}, {0.15f, 0.065f, 0.085f});
+    Sdf shoulders = Sdf::mirrorX(Sdf::capsule({0.05f, 0.085f, -0.015f}, {0.135f, 0.07f, -0.02f}, 0.042f));
     form = Sdf::smoothUnion(form, Sdf::smoothUnion(chest, shoulders, 0.05f), 0.05f);
     Sdf base = Sdf([](const Vec3& p) { return -p.y; });
     return Sdf::smoothIntersect(form, base, 0.004f);
 }
 
 void Figures::headBounds(Vec3& lo, Vec3& hi) {
-    lo = Vec3(-0.23f, -0.01f, -0.14f);
-    hi = Vec3(0.23f, 0.46f, 0.14f);
+    lo = Vec3(-0.2f, -0.01f, -0.13f);
+    hi = Vec3(0.2f, 0.46f, 0.14f);
 }
 
 std::vector<FigureLimb> Figures::humanFigure() {

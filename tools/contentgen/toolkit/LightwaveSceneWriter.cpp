@@ -143,6 +143,10 @@ float LightwaveSceneWriter::secondsForBeat(float beat, float tempo) {
     return best;
 }
 
+float LightwaveSceneWriter::loadedBeat(float beat, float tempo) {
+    return secondsForBeat(beat, tempo) * (tempo * 0.016666668f);
+}
+
 bool LightwaveSceneWriter::valid(std::string& why) const {
     for (int32_t i = 0; i < itemCount(); ++i) {
         const LightwaveItem& it = items_[static_cast<size_t>(i)];

@@ -10,7 +10,9 @@
 // so a part designs its item ranges by the order of its add calls. Channels
 // are ember::Envelope objects with key times in song beats: the writer stores
 // seconds at the scene's tempo, chosen so the loader's conversion gives back
-// the very same float beat (see secondsForBeat).
+// the same float beat wherever its float arithmetic can (see secondsForBeat);
+// values, shapes, tension/continuity/bias, handles and behaviours come back
+// bit for bit.
 //
 // Worked example (a camera orbiting a parented object that a light projects
 // an image on):
@@ -118,10 +120,14 @@ public:
     bool write(const std::string& path) const;
 
     // The seconds value, as a float, whose product with the loader's beats
-    // per second (tempo * 0.016666668f, in float) is exactly beat, or the
-    // closest float product when none is (never for beats on a 1/64 grid
-    // up to 1024 at 140 BPM).
+    // per second (tempo * 0.016666668f, in float) is exactly beat, or gives
+    // the closest float product when none does. At 140 BPM about one beat in
+    // eight of a 1/64 grid has no exact seconds value and comes back one ulp
+    // away (a few millionths of a beat); at 120 BPM every one is exact.
     static float secondsForBeat(float beat, float tempo);
+    // The beat the loader reads back for a key written at beat: the product
+    // above, bit for bit.
+    static float loadedBeat(float beat, float tempo);
 
 private:
     bool valid(std::string& why) const;

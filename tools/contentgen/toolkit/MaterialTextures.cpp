@@ -100,7 +100,7 @@ Material MaterialTextures::wallpaper(int size, uint32_t seed, uint32_t groundHex
 
 Material MaterialTextures::agedWood(int size, uint32_t seed) {
     Material m(size);
-    const Rgb light = hexColor(0x9a6a3f), dark = hexColor(0x4a2d18), grey = hexColor(0x6b5a4a);
+    const Rgb light = hexColor(0x8a6242), dark = hexColor(0x3e281a), grey = hexColor(0x6a5e52);
     const int planks = 4;
     each(m, [&](int x, int y, float u, float v, size_t p) {
         const float pv = v * planks;
@@ -110,9 +110,11 @@ Material MaterialTextures::agedWood(int size, uint32_t seed) {
         // Each plank's boards end somewhere along u: a butt joint.
         const float joint = fract(u + r1);
         const float warp = TileNoise::fbm(u, v, 2, 8, 3, 0.5f, seed + 2);
-        const float rings = across * 9.0f + 2.5f * warp + r0 * 7.0f + 0.6f * std::sin(kTwoPi * (u + r0) * 2.0f);
-        const float ring = std::pow(0.5f + 0.5f * std::sin(kTwoPi * rings), 3.0f);
-        const float streak = TileNoise::fbm(u, v, 4, 64, 3, 0.6f, seed + 3);
+        const float rings = across * 7.0f + 1.8f * warp + r0 * 7.0f + 0.4f * std::sin(kTwoPi * (u + r0) * 2.0f);
+        const float ring = 0.6f * std::pow(0.5f + 0.5f * std::sin(kTwoPi * rings), 4.0f);
+        // Fine grain: long thin fibres along the plank.
+        const float streak = TileNoise::fbm(u, v, 4, 128, 4, 0.65f, seed + 3) +
+                             0.5f * TileNoise::fbm(u, v, 16, 256, 2, 0.5f, seed + 5);
         const float wear = clamp01(0.5f + TileNoise::fbm(u, v, 3, 4, 0.5f, seed + 4));
         Rgb c = mix(light, dark, clamp01(0.35f + 0.45f * ring + 0.25f * streak + 0.3f * (r0 - 0.5f)));
         c = mix(c, grey, 0.3f * wear);
