@@ -54,7 +54,8 @@ bool readManifest(Manifest& m) {
     if (!demo) return false;
     auto each = [&](const char* section, auto f) {
         const TiXmlElement* s = demo->FirstChildElement(section);
-        for (const TiXmlElement* e = s ? s->FirstChildElement() : nullptr; e; e = e->NextSiblingElement()) f(e);
+        for (const TiXmlElement* e = s ? s->FirstChildElement() : nullptr; e; e = e->NextSiblingElement())
+            f(e);
     };
     each("framebuffers", [&](const TiXmlElement* e) {
         if (e->Attribute("name") && std::string(e->Value()) != "fbo") m.textures.insert(e->Attribute("name"));
@@ -137,8 +138,8 @@ TEST_F(ContentChecks, EveryGeneratedSceneLoadsWithoutAWord) {
 
 TEST_F(ContentChecks, EveryRangeNamesBinsItsMeshHasAndKeepsItsParentsInside) {
     for (const SceneRange& r : kSceneRanges) {
-        SCOPED_TRACE(std::string(r.scene) + " items " + std::to_string(r.first) + " to " + std::to_string(r.end - 1) +
-                     " of mesh " + r.mesh);
+        SCOPED_TRACE(std::string(r.scene) + " items " + std::to_string(r.first) + " to " +
+                     std::to_string(r.end - 1) + " of mesh " + r.mesh);
         LightwaveSceneLoader loader(140.0f);
         ASSERT_TRUE(loader.open(kData + "scenes/" + r.scene)) << readLog();
         RawMeshData data;
@@ -150,12 +151,13 @@ TEST_F(ContentChecks, EveryRangeNamesBinsItsMeshHasAndKeepsItsParentsInside) {
             const SceneItem& item = loader.items()[static_cast<size_t>(i)];
             if (item.kind == SceneItem::ObjectLayer) {
                 EXPECT_TRUE(item.layer >= 1 && item.layer <= static_cast<int>(data.bins.size()))
-                    << "item " << i << " (" << item.name << ") layer " << item.layer << " of " << data.bins.size()
-                    << " bins";
+                    << "item " << i << " (" << item.name << ") layer " << item.layer << " of "
+                    << data.bins.size() << " bins";
             }
             if (item.parent) {
                 const int p = static_cast<int>(item.parent - loader.items().data());
-                EXPECT_TRUE(p >= r.first && p < r.end) << "item " << i << " hangs from item " << p << ", outside the range";
+                EXPECT_TRUE(p >= r.first && p < r.end)
+                    << "item " << i << " hangs from item " << p << ", outside the range";
             }
         }
         // And the engine agrees: the range builds.
@@ -183,17 +185,20 @@ bool sameBin(const RawMeshData& a, const RawMeshData& b, int bin, std::string& w
         why = "the vertex layouts or index sizes differ";
         return false;
     }
-    const size_t i0 = size_t(x.firstIndex) * size_t(a.indexSize), i1 = i0 + size_t(x.indexCount) * size_t(a.indexSize);
+    const size_t i0 = size_t(x.firstIndex) * size_t(a.indexSize),
+                 i1 = i0 + size_t(x.indexCount) * size_t(a.indexSize);
     const size_t v0 = size_t(x.minIndex) * size_t(a.stride), v1 = (size_t(x.maxIndex) + 1) * size_t(a.stride);
     if (i1 > a.indices.size() || i1 > b.indices.size() || v1 > a.vertices.size() || v1 > b.vertices.size()) {
         why = "the bin reaches past the data";
         return false;
     }
-    if (!std::equal(a.indices.begin() + long(i0), a.indices.begin() + long(i1), b.indices.begin() + long(i0))) {
+    if (!std::equal(a.indices.begin() + long(i0), a.indices.begin() + long(i1),
+                    b.indices.begin() + long(i0))) {
         why = "the indices differ";
         return false;
     }
-    if (!std::equal(a.vertices.begin() + long(v0), a.vertices.begin() + long(v1), b.vertices.begin() + long(v0))) {
+    if (!std::equal(a.vertices.begin() + long(v0), a.vertices.begin() + long(v1),
+                    b.vertices.begin() + long(v0))) {
         why = "the vertices differ";
         return false;
     }
@@ -207,7 +212,8 @@ TEST_F(ContentChecks, ImpostorBinsAreTheSameInBothMeshes) {
         ASSERT_TRUE(loader.open(kData + "scenes/" + pair.scene));
         bool named = false;
         for (const SceneItem& item : loader.items())
-            named = named || (item.kind == SceneItem::ObjectLayer && item.name == pair.objectFile && item.layer == pair.layer);
+            named = named || (item.kind == SceneItem::ObjectLayer && item.name == pair.objectFile &&
+                              item.layer == pair.layer);
         EXPECT_TRUE(named) << "no object layer " << pair.layer << " named " << pair.objectFile;
         RawMeshData drawn, bound;
         std::string why;

@@ -52,7 +52,7 @@ inline const std::vector<ImpostorPair> kImpostorPairs = {};
 
 // Textures the demo registers itself (procedural, or written by a part).
 inline const std::vector<const char*> kDemoRegistered = {"qm_gradient", "random_normals", "curl_vel_2d",
-                                                          "curl_vel_3d", "dance_tbo"};
+                                                         "curl_vel_3d", "dance_tbo"};
 
 inline const PartNames kPartNames[] = {
     {"Intro",
@@ -65,10 +65,14 @@ inline const PartNames kPartNames[] = {
      {}},
     // The images the scene-file parts' programs and lights sample, from the toolkit.
     {"scene-file parts (toolkit)",
-     {"deferred/geometry_dot3", "deferred/projectivelight", "deferred/projectivelight_shadow", "deferred/spotlight_shadow"},
-     {"metal-diff", "metal-spec", "metal-dot3", "cube2-diff", "cube2-spec", "cube2-dot3", "cube2w-diff", "default-dot3",
-      "white", "saltogpepper", "particle2", "projlight", "shape", "line-01", "circle", "pointlight", "normal_depth",
-      "diffuse_specular", "spotlight_sm_01", "spotlight_sm_02", "spotlight_sm_03", "spotlight_sm_04"},
+     {"deferred/geometry_dot3", "deferred/projectivelight", "deferred/projectivelight_shadow",
+      "deferred/spotlight_shadow"},
+     {"metal-diff",      "metal-spec",       "metal-dot3",      "cube2-diff",
+      "cube2-spec",      "cube2-dot3",       "cube2w-diff",     "default-dot3",
+      "white",           "saltogpepper",     "particle2",       "projlight",
+      "shape",           "line-01",          "circle",          "pointlight",
+      "normal_depth",    "diffuse_specular", "spotlight_sm_01", "spotlight_sm_02",
+      "spotlight_sm_03", "spotlight_sm_04"},
      {"cubes"}},
 };
 

@@ -98,8 +98,10 @@ void expectSeamless(const qmgen::Image8& img, const char* what) {
     double interiorColumns = 0.0, interiorRows = 0.0;
     for (int i = 1; i < img.width; ++i) interiorColumns += columnStep(i - 1, i) / (img.width - 1);
     for (int i = 1; i < img.height; ++i) interiorRows += rowStep(i - 1, i) / (img.height - 1);
-    EXPECT_LT(columnStep(img.width - 1, 0), 1.5 * interiorColumns + 1.0) << what << ": seam between the last and first column";
-    EXPECT_LT(rowStep(img.height - 1, 0), 1.5 * interiorRows + 1.0) << what << ": seam between the last and first row";
+    EXPECT_LT(columnStep(img.width - 1, 0), 1.5 * interiorColumns + 1.0)
+        << what << ": seam between the last and first column";
+    EXPECT_LT(rowStep(img.height - 1, 0), 1.5 * interiorRows + 1.0)
+        << what << ": seam between the last and first row";
 }
 
 TEST(MaterialTextures, EverySetTilesWithoutASeamAndHasSoundNormals) {
@@ -119,7 +121,8 @@ TEST(MaterialTextures, EverySetTilesWithoutASeamAndHasSoundNormals) {
     };
     for (const auto& s : sets) {
         SCOPED_TRACE(s.name);
-        const qmgen::Image8 diff = MaterialTextures::diffuseImage(s.m), spec = MaterialTextures::specularImage(s.m),
+        const qmgen::Image8 diff = MaterialTextures::diffuseImage(s.m),
+                            spec = MaterialTextures::specularImage(s.m),
                             dot3 = MaterialTextures::normalImage(s.m);
         expectSeamless(diff, "diffuse");
         expectSeamless(dot3, "normals");

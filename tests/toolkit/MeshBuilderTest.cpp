@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <tuple>
@@ -32,7 +32,8 @@ namespace {
 
 Vec3 faceNormal(const MeshSurface& s, size_t t) {
     const Vec3& a = s.vertices[s.indices[3 * t]].position;
-    return (s.vertices[s.indices[3 * t + 1]].position - a).cross(s.vertices[s.indices[3 * t + 2]].position - a);
+    return (s.vertices[s.indices[3 * t + 1]].position - a)
+        .cross(s.vertices[s.indices[3 * t + 2]].position - a);
 }
 
 // Edges used by exactly two triangles, in opposite directions: the surface is
@@ -44,7 +45,8 @@ bool closedAndConsistent(const MeshSurface& s, std::string& why, bool weld = tru
         if (!weld) return v;
         const Vec3& p = s.vertices[v].position;
         // Weld at a tenth of a millimetre: seams split vertices, not the surface.
-        const auto key = std::make_tuple(std::round(p.x * 1e4f), std::round(p.y * 1e4f), std::round(p.z * 1e4f));
+        const auto key =
+            std::make_tuple(std::round(p.x * 1e4f), std::round(p.y * 1e4f), std::round(p.z * 1e4f));
         return ids.emplace(key, static_cast<uint32_t>(ids.size())).first->second;
     };
     std::map<std::pair<uint32_t, uint32_t>, int> directed;
@@ -109,7 +111,8 @@ void expectSoundFrame(const MeshSurface& s, float uvScale, float maxStretched) {
 
 TEST(Primitives, EachShapeIsClosedWoundOutwardSmoothAndEvenlyTextured) {
     std::vector<Vec3> helix;
-    for (int i = 0; i <= 64; ++i) helix.emplace_back(0.4f * std::cos(i * 0.1f), 0.02f * i, 0.4f * std::sin(i * 0.1f));
+    for (int i = 0; i <= 64; ++i)
+        helix.emplace_back(0.4f * std::cos(i * 0.1f), 0.02f * i, 0.4f * std::sin(i * 0.1f));
     // Normal spread limits: the steps of each shape's rounding (a quad's
     // diagonal sees two steps at once, sqrt 2 times one; a box corner's
     // triangles a little over 1.5 times).
@@ -120,13 +123,16 @@ TEST(Primitives, EachShapeIsClosedWoundOutwardSmoothAndEvenlyTextured) {
         float stretched;  // 0: not checked (curved mappings)
         float smoothest;  // largest normal spread within a triangle, degrees
     } cases[] = {
-        {"bevelled box", Primitives::bevelledBox({0.5f, 0.3f, 0.2f}, 0.04f, 4, 0.5f), 0.5f, 0.03f, 22.5f * 1.55f},
-        {"planar extrusion", Primitives::extrusion({{0, 0}, {1, 0}, {1, 0.5f}, {0.5f, 0.8f}, {0, 0.5f}}, 0.2f, 0.0f, 0),
-         1.0f, 0.001f, 1.0f},
+        {"bevelled box", Primitives::bevelledBox({0.5f, 0.3f, 0.2f}, 0.04f, 4, 0.5f), 0.5f, 0.03f,
+         22.5f * 1.55f},
+        {"planar extrusion",
+         Primitives::extrusion({{0, 0}, {1, 0}, {1, 0.5f}, {0.5f, 0.8f}, {0, 0.5f}}, 0.2f, 0.0f, 0), 1.0f,
+         0.001f, 1.0f},
         {"bevelled extrusion",
-         Primitives::extrusion(Primitives::roundedRectangle(0.4f, 0.25f, 0.08f, 6), 0.1f, 0.02f, 3), 1.0f, 0.0f,
-         30.0f * 1.42f},
-        {"lathe", Primitives::lathe({{0, 0}, {0.3f, 0}, {0.3f, 0.05f}, {0.2f, 0.4f}, {0.25f, 0.8f}, {0, 0.8f}}, 32),
+         Primitives::extrusion(Primitives::roundedRectangle(0.4f, 0.25f, 0.08f, 6), 0.1f, 0.02f, 3), 1.0f,
+         0.0f, 30.0f * 1.42f},
+        {"lathe",
+         Primitives::lathe({{0, 0}, {0.3f, 0}, {0.3f, 0.05f}, {0.2f, 0.4f}, {0.25f, 0.8f}, {0, 0.8f}}, 32),
          1.0f, 0.0f, 36.0f},
         {"sweep", Primitives::sweep(Primitives::circle(0.05f, 16), helix), 1.0f, 0.0f, 22.5f * 1.42f},
     };
@@ -146,7 +152,8 @@ TEST(Primitives, BevelsRoundTheEdgesAndSharpCornersStaySharp) {
     EXPECT_LT(worstNormalSpread(box), 90.0f / 6.0f * 1.55f);
     int diagonal = 0;
     for (const qmgen::MeshVertex& v : box.vertices) {
-        EXPECT_LE(std::max({std::fabs(v.position.x), std::fabs(v.position.y), std::fabs(v.position.z)}), 0.5f + 1e-5f);
+        EXPECT_LE(std::max({std::fabs(v.position.x), std::fabs(v.position.y), std::fabs(v.position.z)}),
+                  0.5f + 1e-5f);
         if (std::fabs(v.normal.x) > 0.3f && std::fabs(v.normal.y) > 0.3f) ++diagonal;
     }
     EXPECT_GT(diagonal, 0) << "no normal between two faces: the edges are not rounded";
@@ -162,7 +169,8 @@ TEST(Primitives, BevelsRoundTheEdgesAndSharpCornersStaySharp) {
 TEST(Primitives, TangentsFollowTheTextureU) {
     const MeshSurface box = Primitives::bevelledBox({1, 1, 1}, 0.0f, 1);
     for (size_t t = 0; t < box.triangleCount(); ++t) {
-        const qmgen::MeshVertex &a = box.vertices[box.indices[3 * t]], &b = box.vertices[box.indices[3 * t + 1]],
+        const qmgen::MeshVertex &a = box.vertices[box.indices[3 * t]],
+                                &b = box.vertices[box.indices[3 * t + 1]],
                                 &c = box.vertices[box.indices[3 * t + 2]];
         // Along the triangle, position changes by tangent * du + bitangent * dv.
         const Vec3 tangent = a.tangent.xyz();
@@ -203,7 +211,8 @@ TEST(SdfSculpt, SphereLiesOnItsSurfaceWithRadialNormalsAndTheSameMeshEveryTime) 
     }
     ASSERT_EQ(a.vertices.size(), b.vertices.size());
     EXPECT_EQ(a.indices, b.indices);
-    EXPECT_EQ(std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(qmgen::MeshVertex)), 0);
+    EXPECT_EQ(
+        std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(qmgen::MeshVertex)), 0);
     // Nothing inside the box: nothing meshed.
     EXPECT_EQ(qmgen::SdfSculpt::mesh(sphere, {2, 2, 2}, {3, 3, 3}, 0.05f).triangleCount(), 0u);
 }
@@ -232,7 +241,8 @@ TEST(MeshBuilder, WritesTightOptimisedBinsThatTheLoaderReads) {
     builder.beginPart("box");
     builder.add(Primitives::bevelledBox({1, 1, 1}, 0.1f, 4));
     builder.beginPart("vase");
-    builder.add(Primitives::lathe({{0, 0}, {0.3f, 0}, {0.2f, 0.5f}, {0, 0.6f}}, 24), ember::Mat4::translation(3, 0, 0));
+    builder.add(Primitives::lathe({{0, 0}, {0.3f, 0}, {0.2f, 0.5f}, {0, 0.6f}}, 24),
+                ember::Mat4::translation(3, 0, 0));
     ember::RawMeshData data;
     ASSERT_TRUE(builder.build(data));
     EXPECT_EQ(data.flags, 0x0Fu);
@@ -260,7 +270,8 @@ TEST(MeshBuilder, WritesTightOptimisedBinsThatTheLoaderReads) {
     }
     // Past 65535 vertices the indices are 32-bit.
     MeshBuilder big;
-    big.add(qmgen::SdfSculpt::mesh(qmgen::Sdf::sphere({0, 0, 0}, 1.0f), {-1.1f, -1.1f, -1.1f}, {1.1f, 1.1f, 1.1f}, 0.012f));
+    big.add(qmgen::SdfSculpt::mesh(qmgen::Sdf::sphere({0, 0, 0}, 1.0f), {-1.1f, -1.1f, -1.1f},
+                                   {1.1f, 1.1f, 1.1f}, 0.012f));
     ember::RawMeshData bigData;
     ASSERT_TRUE(big.build(bigData));
     EXPECT_GT(bigData.vertexCount, 65535u);
@@ -290,9 +301,13 @@ TEST(MeshBuilder, OptimisingImprovesTheVertexCache) {
         }
     for (size_t i = 0; i < tris.size(); ++i) std::swap(tris[i], tris[(i * 7919) % tris.size()]);
     for (const auto& t : tris) grid.indices.insert(grid.indices.end(), t.begin(), t.end());
-    const float before = meshopt_analyzeVertexCache(grid.indices.data(), grid.indices.size(), grid.vertices.size(), 16, 0, 0).acmr;
+    const float before =
+        meshopt_analyzeVertexCache(grid.indices.data(), grid.indices.size(), grid.vertices.size(), 16, 0, 0)
+            .acmr;
     MeshBuilder::optimize(grid);
-    const float after = meshopt_analyzeVertexCache(grid.indices.data(), grid.indices.size(), grid.vertices.size(), 16, 0, 0).acmr;
+    const float after =
+        meshopt_analyzeVertexCache(grid.indices.data(), grid.indices.size(), grid.vertices.size(), 16, 0, 0)
+            .acmr;
     EXPECT_LT(after, 0.8f * before);
     EXPECT_LT(after, 1.0f);
     // Fetch order: vertices are stored in the order the triangles first use them.
@@ -330,7 +345,8 @@ TEST(MeshBuilder, LeadingPartIsLaidOutIdenticallyInTwoMeshes) {
     EXPECT_EQ(bw.minIndex, br.minIndex);
     EXPECT_EQ(bw.maxIndex, br.maxIndex);
     ASSERT_EQ(w.indexSize, r.indexSize);
-    EXPECT_TRUE(std::equal(w.indices.begin(), w.indices.begin() + bw.indexCount * w.indexSize, r.indices.begin()));
+    EXPECT_TRUE(
+        std::equal(w.indices.begin(), w.indices.begin() + bw.indexCount * w.indexSize, r.indices.begin()));
     const size_t vertexBytes = size_t(bw.maxIndex + 1) * 48;
     EXPECT_TRUE(std::equal(w.vertices.begin(), w.vertices.begin() + vertexBytes, r.vertices.begin()));
 }

@@ -42,11 +42,12 @@ LightwaveSceneWriter everything() {
     LightwaveSceneWriter s(140.0f);
     const int cam = s.addCamera("wide");
     s.item(cam).channels[0] = EnvelopeBuilder().key(224.0f, -3.5f).ease().key(240.0f, 4.25f).ease().build();
-    s.item(cam).channels[3] = EnvelopeBuilder().key(224.0f, 0.1f).tcb(0.25f, -0.5f, 0.75f).key(231.75f, 1.3f).build();
+    s.item(cam).channels[3] =
+        EnvelopeBuilder().key(224.0f, 0.1f).tcb(0.25f, -0.5f, 0.75f).key(231.75f, 1.3f).build();
     s.addCamera("close");
-    const int types[] = {LightwaveSceneWriter::Distant, LightwaveSceneWriter::Point, LightwaveSceneWriter::Spot,
-                         LightwaveSceneWriter::Linear,  LightwaveSceneWriter::Projective,
-                         LightwaveSceneWriter::FixedProjective};
+    const int types[] = {LightwaveSceneWriter::Distant,    LightwaveSceneWriter::Point,
+                         LightwaveSceneWriter::Spot,       LightwaveSceneWriter::Linear,
+                         LightwaveSceneWriter::Projective, LightwaveSceneWriter::FixedProjective};
     int n = 0;
     for (int t : types) {
         const int l = s.addLight("light" + std::to_string(t), t);
@@ -61,7 +62,8 @@ LightwaveSceneWriter everything() {
         if (t == LightwaveSceneWriter::Projective) it.projImage = "projlight";
         if (t == LightwaveSceneWriter::Point)
             it.intensityEnvelope = EnvelopeBuilder().key(230.0f, 0.5f).key(230.5f, 2.0f).build();
-        s.place(l, Vec3(1.0f + n, 2.0f, -3.0f), Direction::aimAngles(Vec3(1.0f + n, 2.0f, -3.0f), Vec3(0, 0, 0)));
+        s.place(l, Vec3(1.0f + n, 2.0f, -3.0f),
+                Direction::aimAngles(Vec3(1.0f + n, 2.0f, -3.0f), Vec3(0, 0, 0)));
         ++n;
     }
     const int root = s.addNull("root");
@@ -77,8 +79,13 @@ LightwaveSceneWriter everything() {
                           Envelope::Linear, Envelope::Stepped, Envelope::Bezier2};
     for (int c = 0; c < 6; ++c) {
         EnvelopeBuilder e;
-        e.key(288.0f + c, 0.125f * c, shapes[c]).tangents(0.3f, -0.7f).handles(-0.25f, 0.5f, 0.75f, -1.0f / 3.0f);
-        e.key(289.5f + c, 2.0f - c, shapes[c]).tcb(-0.4f, 0.2f, 1.0f).tangents(-0.1f, 0.9f).handles(-0.5f, 0.1f, 0.2f, 0.3f);
+        e.key(288.0f + c, 0.125f * c, shapes[c])
+            .tangents(0.3f, -0.7f)
+            .handles(-0.25f, 0.5f, 0.75f, -1.0f / 3.0f);
+        e.key(289.5f + c, 2.0f - c, shapes[c])
+            .tcb(-0.4f, 0.2f, 1.0f)
+            .tangents(-0.1f, 0.9f)
+            .handles(-0.5f, 0.1f, 0.2f, 0.3f);
         e.key(291.25f + c, -1.0f, shapes[c]);
         e.behaviors(c % 6, (c + 3) % 6);
         s.item(b).channels[c] = e.build();
@@ -100,7 +107,8 @@ void expectSameEnvelope(const Envelope& want, const Envelope& got, const std::st
     for (const Envelope::Key *k = want.firstKey(), *g = got.firstKey(); k && g; k = k->next, g = g->next) {
         const float loaded = LightwaveSceneWriter::loadedBeat(k->time, 140.0f);
         EXPECT_TRUE(sameBits(loaded, g->time)) << k->time << " " << g->time;
-        EXPECT_LE(std::fabs(g->time - k->time), std::fabs(std::nextafter(k->time, 1e9f) - k->time)) << "one ulp at most";
+        EXPECT_LE(std::fabs(g->time - k->time), std::fabs(std::nextafter(k->time, 1e9f) - k->time))
+            << "one ulp at most";
         EXPECT_TRUE(sameBits(k->value, g->value)) << k->value << " " << g->value;
         EXPECT_EQ(k->shape, g->shape);
         EXPECT_TRUE(sameBits(k->tension, g->tension));
@@ -110,7 +118,8 @@ void expectSameEnvelope(const Envelope& want, const Envelope& got, const std::st
         // The value at the key's time is the key's value (a stepped key's too).
         EXPECT_TRUE(sameBits(got.evaluate(g->time), want.evaluate(k->time))) << k->time;
         const float later = k->next ? 0.5f * (k->time + k->next->time) : k->time + 3.7f;
-        EXPECT_NEAR(want.evaluate(later), got.evaluate(later), 1e-4f * (1.0f + std::fabs(want.evaluate(later))))
+        EXPECT_NEAR(want.evaluate(later), got.evaluate(later),
+                    1e-4f * (1.0f + std::fabs(want.evaluate(later))))
             << later;
     }
 }
@@ -208,7 +217,8 @@ TEST_F(SceneWriter, BeatsOnTheGridComeBackExactlyOrOneUlpAway) {
             ASSERT_TRUE(sameBits(back, LightwaveSceneWriter::loadedBeat(beat, c.tempo)));
             if (back != beat) {
                 ++misses;
-                ASSERT_TRUE(back == std::nextafter(beat, 1e9f) || back == std::nextafter(beat, -1e9f)) << beat;
+                ASSERT_TRUE(back == std::nextafter(beat, 1e9f) || back == std::nextafter(beat, -1e9f))
+                    << beat;
             }
         }
         EXPECT_LE(misses, c.mostMisses) << "tempo " << c.tempo;
@@ -225,7 +235,8 @@ TEST_F(SceneWriter, RefusesWhatTheLoaderWouldMisread) {
         const char* why;
         void (*spoil)(LightwaveSceneWriter&);
     } cases[] = {
-        {"keyword in an object file name", [](LightwaveSceneWriter& s) { s.addObjectLayer("AddLight.lwo", 1); }},
+        {"keyword in an object file name",
+         [](LightwaveSceneWriter& s) { s.addObjectLayer("AddLight.lwo", 1); }},
         {"blank in a null name", [](LightwaveSceneWriter& s) { s.addNull("two words"); }},
         {"empty light name", [](LightwaveSceneWriter& s) { s.addLight("", 1); }},
         {"layer 0", [](LightwaveSceneWriter& s) { s.addObjectLayer("house.lwo", 0); }},
@@ -239,7 +250,8 @@ TEST_F(SceneWriter, RefusesWhatTheLoaderWouldMisread) {
              s.item(a).parent = b;
              s.item(b).parent = a;
          }},
-        {"empty envelope", [](LightwaveSceneWriter& s) { s.item(s.addNull("n")).channels[2] = new Envelope(); }},
+        {"empty envelope",
+         [](LightwaveSceneWriter& s) { s.item(s.addNull("n")).channels[2] = new Envelope(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -286,8 +298,10 @@ TEST_F(SceneWriter, DirectedCamerasLookAtTheirTargetsAndCutOnPhrasesAndAccents) 
         int camera;
         float beat;
         Vec3 eye, target;
-    } checks[] = {{0, 288.0f, eyeA, targetA}, {0, 304.0f, eyeA + Vec3(1, 0, 0), targetA},
-                  {1, 288.0f, eyeB, targetB}, {1, 320.0f, eyeB2, targetB}};
+    } checks[] = {{0, 288.0f, eyeA, targetA},
+                  {0, 304.0f, eyeA + Vec3(1, 0, 0), targetA},
+                  {1, 288.0f, eyeB, targetB},
+                  {1, 320.0f, eyeB2, targetB}};
     for (const auto& c : checks) {
         graph.update(c.beat);
         const ember::Mat4& w = cameras[static_cast<size_t>(c.camera)]->transform.world;

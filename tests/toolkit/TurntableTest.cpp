@@ -51,7 +51,8 @@ const std::string kData = std::string(EMBER_RUN_DIR) + "/data/";
 
 class TurntableScene : public DeferredScene {
 public:
-    TurntableScene(Mesh* mesh, int first, int end, const std::string& diffuse, const std::string& bump, Vec3 lo, Vec3 hi)
+    TurntableScene(Mesh* mesh, int first, int end, const std::string& diffuse, const std::string& bump,
+                   Vec3 lo, Vec3 hi)
         : mesh_(mesh), first_(first), end_(end), diffuse_(diffuse), bump_(bump), lo_(lo), hi_(hi) {}
 
     Ref<Scene> buildScene() override {
@@ -62,8 +63,8 @@ public:
         cameras.push_back(camera_);
 
         Program* dot3 = programRegistry().get("deferred/geometry_dot3").get();
-        Ref<VertexArrayObject> vao =
-            VertexArrayObjectBuilder::buildVertexArrayObject(dot3, mesh_->vertexBuffer(), mesh_->indexBuffer());
+        Ref<VertexArrayObject> vao = VertexArrayObjectBuilder::buildVertexArrayObject(
+            dot3, mesh_->vertexBuffer(), mesh_->indexBuffer());
         vao->setIndexSize(mesh_->indexBuffer()->indexSize());
         MaterialBuilder builder;
         builder.begin(true, true);
@@ -72,7 +73,8 @@ public:
         builder.samplerBuilder.addTexture(bump_, "bump");
         Ref<Material> material = builder.finish();
         Ref<VAOModel> model(new VAOModel(vao.get()));
-        for (int k = first_; k < end_; ++k) model->addChild(new SubModel(mesh_->bins()[static_cast<size_t>(k)], 0));
+        for (int k = first_; k < end_; ++k)
+            model->addChild(new SubModel(mesh_->bins()[static_cast<size_t>(k)], 0));
         material->addChild(model.get());
         root_->addChild(material.get());
 
@@ -149,7 +151,8 @@ TEST_F(Turntables, EveryToolkitMeshFromFourSides) {
         ASSERT_LE(t.end, static_cast<int>(data.bins.size()));
         Vec3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
         for (int k = t.first; k < t.end; ++k)
-            for (uint32_t v = data.bins[static_cast<size_t>(k)].minIndex; v <= data.bins[static_cast<size_t>(k)].maxIndex; ++v) {
+            for (uint32_t v = data.bins[static_cast<size_t>(k)].minIndex;
+                 v <= data.bins[static_cast<size_t>(k)].maxIndex; ++v) {
                 float p[3];
                 std::memcpy(p, &data.vertices[size_t(v) * size_t(data.stride)], sizeof p);
                 lo = Vec3(std::min(lo.x, p[0]), std::min(lo.y, p[1]), std::min(lo.z, p[2]));
@@ -173,7 +176,8 @@ TEST_F(Turntables, EveryToolkitMeshFromFourSides) {
             const std::vector<float> image = lightImage();
             size_t lit = 0;
             for (size_t i = 0; i < image.size(); i += 4) {
-                ASSERT_TRUE(std::isfinite(image[i]) && std::isfinite(image[i + 1]) && std::isfinite(image[i + 2]));
+                ASSERT_TRUE(std::isfinite(image[i]) && std::isfinite(image[i + 1]) &&
+                            std::isfinite(image[i + 2]));
                 if (image[i] + image[i + 1] + image[i + 2] > 0.02f) ++lit;
             }
             EXPECT_GT(lit, image.size() / 4 / 100) << "view " << k;
@@ -182,9 +186,11 @@ TEST_F(Turntables, EveryToolkitMeshFromFourSides) {
             views += " " + review + "/" + t.name + "-" + std::to_string(k) + ".png";
         }
         // One sheet of the four views (ImageMagick, as the review sheets are made).
-        const std::string sheet = "montage" + views + " -tile 2x2 -geometry 640x360+2+2 -background '#07090d' " +
-                                  review + "/" + t.name + ".png > /dev/null 2>&1";
-        if (std::system(sheet.c_str()) != 0) std::fprintf(stderr, "no contact sheet for %s (montage)\n", t.name);
+        const std::string sheet = "montage" + views +
+                                  " -tile 2x2 -geometry 640x360+2+2 -background '#07090d' " + review + "/" +
+                                  t.name + ".png > /dev/null 2>&1";
+        if (std::system(sheet.c_str()) != 0)
+            std::fprintf(stderr, "no contact sheet for %s (montage)\n", t.name);
         scene->terminate();
         EXPECT_EQ(posttest::readLog().find("GL_INVALID"), std::string::npos) << posttest::readLog();
     }

@@ -60,10 +60,12 @@ Image8 projector(int size) {
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             const float u = (x + 0.5f) / size, v = (y + 0.5f) / size;
-            const float cu = (u - 0.5f) * 2.0f, cv = (v - 0.5f) * 2.0f;  // -1..1, the projected half is |c| < 0.5
+            const float cu = (u - 0.5f) * 2.0f,
+                        cv = (v - 0.5f) * 2.0f;  // -1..1, the projected half is |c| < 0.5
             const float r = std::sqrt(cu * cu + cv * cv) * 2.0f;
             const float spot = std::pow(std::max(0.0f, 1.0f - r * r), 1.5f);
-            const float mullion = std::min(smoothstep(0.012f, 0.022f, std::fabs(cu)), smoothstep(0.012f, 0.022f, std::fabs(cv)));
+            const float mullion = std::min(smoothstep(0.012f, 0.022f, std::fabs(cu)),
+                                           smoothstep(0.012f, 0.022f, std::fabs(cv)));
             const float frame = 1.0f - smoothstep(0.38f, 0.4f, std::max(std::fabs(cu), std::fabs(cv)));
             const float dust = 0.82f + 0.18f * TileNoise::fbm(u, v, 8, 4, 0.6f, 91u);
             const float light = spot * mullion * (0.25f + 0.75f * frame) * dust;
@@ -124,21 +126,25 @@ bool writeSceneKitTextures(const std::string& dataDir) {
         Material (*make)(int, uint32_t);
         uint32_t seed;
     } sets[] = {
-        {"metal", MaterialTextures::polishedMetal, 11},   {"brushed", MaterialTextures::brushedMetal, 12},
-        {"plaster", MaterialTextures::plaster, 13},       {"wood", MaterialTextures::agedWood, 14},
-        {"concrete", MaterialTextures::concrete, 15},     {"asphalt", MaterialTextures::asphalt, 16},
+        {"metal", MaterialTextures::polishedMetal, 11}, {"brushed", MaterialTextures::brushedMetal, 12},
+        {"plaster", MaterialTextures::plaster, 13},     {"wood", MaterialTextures::agedWood, 14},
+        {"concrete", MaterialTextures::concrete, 15},   {"asphalt", MaterialTextures::asphalt, 16},
     };
     for (const auto& s : sets)
         if (!MaterialTextures::write(s.make(n, s.seed), dir, s.name)) return false;
-    if (!MaterialTextures::write(MaterialTextures::wallpaper(n, 17, 0x2c4541, 0x8f7a4a), dir, "wallpaper")) return false;
+    if (!MaterialTextures::write(MaterialTextures::wallpaper(n, 17, 0x2c4541, 0x8f7a4a), dir, "wallpaper"))
+        return false;
     if (!MaterialTextures::write(MaterialTextures::cloth(n, 18, 0x3b4556), dir, "cloth")) return false;
     // The voxel cubes: the dark panel's full set and the pale variant's diffuse.
     if (!MaterialTextures::write(MaterialTextures::cubePanel(256, 19, false), dir, "cube2")) return false;
-    if (!writePNG(dir + "/cube2w-diff.png", MaterialTextures::diffuseImage(MaterialTextures::cubePanel(256, 19, true))))
+    if (!writePNG(dir + "/cube2w-diff.png",
+                  MaterialTextures::diffuseImage(MaterialTextures::cubePanel(256, 19, true))))
         return false;
     const uint8_t flat[3] = {128, 128, 255}, white[4] = {255, 255, 255, 255};
-    return writePNG(dir + "/default-dot3.png", solid(8, 3, flat)) && writePNG(dir + "/white.png", solid(8, 4, white)) &&
-           writePNG(dir + "/saltogpepper.png", saltAndPepper(256)) && writePNG(dir + "/particle2.png", particle(64)) &&
+    return writePNG(dir + "/default-dot3.png", solid(8, 3, flat)) &&
+           writePNG(dir + "/white.png", solid(8, 4, white)) &&
+           writePNG(dir + "/saltogpepper.png", saltAndPepper(256)) &&
+           writePNG(dir + "/particle2.png", particle(64)) &&
            writePNG(dir + "/projlight.png", projector(256)) && writePNG(dir + "/shape.png", coneShape(128)) &&
            writePNG(dir + "/line-01.png", lineRamp());
 }

@@ -47,31 +47,36 @@ bool buildMesh(const std::string& file) {
 
     mesh.beginPart("column");
     // Base, torus-like moulding, tapering shaft, capital, abacus.
-    std::vector<Vec2> column = {{0.0f, 0.0f},   {0.34f, 0.0f},  {0.34f, 0.08f}, {0.3f, 0.1f},   {0.3f, 0.12f},
-                                {0.27f, 0.16f}, {0.24f, 0.2f},  {0.22f, 0.26f}, {0.2f, 1.7f},   {0.23f, 1.78f},
-                                {0.27f, 1.84f}, {0.3f, 1.9f},   {0.34f, 1.92f}, {0.34f, 2.0f},  {0.0f, 2.0f}};
+    std::vector<Vec2> column = {{0.0f, 0.0f},   {0.34f, 0.0f}, {0.34f, 0.08f}, {0.3f, 0.1f},  {0.3f, 0.12f},
+                                {0.27f, 0.16f}, {0.24f, 0.2f}, {0.22f, 0.26f}, {0.2f, 1.7f},  {0.23f, 1.78f},
+                                {0.27f, 1.84f}, {0.3f, 1.9f},  {0.34f, 1.92f}, {0.34f, 2.0f}, {0.0f, 2.0f}};
     mesh.add(Primitives::lathe(column, 48, 1.0f, 40.0f));
 
     mesh.beginPart("lamp");
-    std::vector<Vec2> lamp = {{0.0f, 0.0f},   {0.16f, 0.0f},  {0.17f, 0.02f}, {0.15f, 0.04f}, {0.05f, 0.06f},
-                              {0.025f, 0.1f}, {0.02f, 0.9f},  {0.035f, 0.93f}, {0.02f, 0.96f}, {0.0f, 0.97f}};
+    std::vector<Vec2> lamp = {{0.0f, 0.0f},   {0.16f, 0.0f}, {0.17f, 0.02f},  {0.15f, 0.04f}, {0.05f, 0.06f},
+                              {0.025f, 0.1f}, {0.02f, 0.9f}, {0.035f, 0.93f}, {0.02f, 0.96f}, {0.0f, 0.97f}};
     mesh.add(Primitives::lathe(lamp, 40, 0.5f, 40.0f));
     // The shade: a thin truncated cone with a rolled rim.
-    std::vector<Vec2> shade = {{0.09f, 1.12f}, {0.1f, 1.125f}, {0.22f, 0.9f}, {0.215f, 0.89f}, {0.2f, 0.9f}, {0.085f, 1.115f}};
+    std::vector<Vec2> shade = {{0.09f, 1.12f},  {0.1f, 1.125f}, {0.22f, 0.9f},
+                               {0.215f, 0.89f}, {0.2f, 0.9f},   {0.085f, 1.115f}};
     mesh.add(Primitives::lathe(shade, 40, 0.5f, 40.0f));
 
     mesh.beginPart("rail");
     std::vector<Vec3> path;
     for (int i = 0; i <= 48; ++i) {
         const float t = i / 48.0f;
-        path.emplace_back(-1.0f + 2.0f * t, 0.9f + 0.25f * std::sin(t * 6.2831853f), 0.3f * std::sin(t * 3.14159265f));
+        path.emplace_back(-1.0f + 2.0f * t, 0.9f + 0.25f * std::sin(t * 6.2831853f),
+                          0.3f * std::sin(t * 3.14159265f));
     }
     mesh.add(Primitives::sweep(Primitives::circle(0.035f, 16), path, false, 0.5f));
     // Posts under the rail: a rounded-rectangle section swept straight down.
     for (float x : {-0.9f, 0.0f, 0.9f}) {
         const float t = (x + 1.0f) * 0.5f;
         const float top = 0.9f + 0.25f * std::sin(t * 6.2831853f);
-        mesh.add(Primitives::sweep(Primitives::roundedRectangle(0.03f, 0.03f, 0.008f, 3), {{x, 0.0f, 0.3f * std::sin(t * 3.14159265f)}, {x, top, 0.3f * std::sin(t * 3.14159265f)}}, false, 0.5f));
+        mesh.add(Primitives::sweep(
+            Primitives::roundedRectangle(0.03f, 0.03f, 0.008f, 3),
+            {{x, 0.0f, 0.3f * std::sin(t * 3.14159265f)}, {x, top, 0.3f * std::sin(t * 3.14159265f)}}, false,
+            0.5f));
     }
 
     mesh.beginPart("panel");
@@ -117,10 +122,12 @@ bool buildScene(const std::string& path) {
     Direction direction(scene, 288.0f, 320.0f, songAccents(288.0f, 320.0f));
     const int wide = direction.addCamera("wide");
     const int close = direction.addCamera("close");
-    direction.move(wide, 288.0f, {{-6.0f, 2.5f, 7.0f}, {0, 1.0f, 0}}, 304.0f, {{6.0f, 3.0f, 7.0f}, {0, 1.0f, 0}});
+    direction.move(wide, 288.0f, {{-6.0f, 2.5f, 7.0f}, {0, 1.0f, 0}}, 304.0f,
+                   {{6.0f, 3.0f, 7.0f}, {0, 1.0f, 0}});
     direction.pose(wide, 312.0f, {{7.0f, 3.5f, 0.0f}, {0, 1.0f, 0}}, false);
     direction.pose(wide, 320.0f, {{5.0f, 4.0f, -5.0f}, {0, 1.0f, 0}});
-    direction.move(close, 296.0f, {{0.8f, 1.7f, 1.4f}, {0, 1.35f, 0}}, 320.0f, {{-0.9f, 1.5f, 1.2f}, {0, 1.3f, 0}});
+    direction.move(close, 296.0f, {{0.8f, 1.7f, 1.4f}, {0, 1.35f, 0}}, 320.0f,
+                   {{-0.9f, 1.5f, 1.2f}, {0, 1.3f, 0}});
     direction.cut(288.0f, wide);
     direction.cut(304.0f, close);
     if (!direction.finish()) return false;
@@ -186,7 +193,8 @@ bool buildScene(const std::string& path) {
     };
     const int crate = object(1, {-2.2f, 0.0f, -0.6f}, 0.3f);
     // The crate drops in on beat 292 (stepped dissolve) and settles with a Bezier2 ease.
-    scene.item(crate).dissolve = EnvelopeBuilder().key(288.0f, 1.0f).key(292.0f, 0.0f, Envelope::Stepped).build();
+    scene.item(crate).dissolve =
+        EnvelopeBuilder().key(288.0f, 1.0f).key(292.0f, 0.0f, Envelope::Stepped).build();
     scene.item(crate).channels[1] = EnvelopeBuilder()
                                         .key(292.0f, 1.5f, Envelope::Bezier2)
                                         .handles(0.0f, 0.0f, 0.5f, 0.0f)
@@ -207,8 +215,13 @@ bool buildScene(const std::string& path) {
     scene.item(bust).parent = plinth;
     scene.item(bust).pivot = {0.0f, 0.0f, 0.0f};
     scene.place(bust, {0.0f, 0.3f, 0.0f}, {0, 0, 0});
-    scene.item(bust).channels[3] =
-        EnvelopeBuilder().key(288.0f, -0.6f).ease().key(296.0f, 0.6f).ease().behaviors(Envelope::Oscillate, Envelope::Oscillate).build();
+    scene.item(bust).channels[3] = EnvelopeBuilder()
+                                       .key(288.0f, -0.6f)
+                                       .ease()
+                                       .key(296.0f, 0.6f)
+                                       .ease()
+                                       .behaviors(Envelope::Oscillate, Envelope::Oscillate)
+                                       .build();
     object(9, {0.0f, 0.0f, 0.0f}, 0.0f);
     // The figure walks in place on the slab, a stride every two beats.
     const int walker = scene.addNull("walker");
@@ -217,7 +230,8 @@ bool buildScene(const std::string& path) {
     const std::vector<FigureLimb> limbs = Figures::humanFigure();
     const std::vector<int> items = Figures::rig(scene, limbs, "showcase.lwo", 10, walker);
     Figures::walkCycle(scene, limbs, items, 288.0f, 2.0f);
-    std::printf("qm-contentgen: showcase scene items %d to %d use mesh \"showcase\"\n", first, scene.itemCount() - 1);
+    std::printf("qm-contentgen: showcase scene items %d to %d use mesh \"showcase\"\n", first,
+                scene.itemCount() - 1);
     return scene.write(path);
 }
 

@@ -36,7 +36,8 @@ void Direction::pose(int32_t camera, float beat, const CameraPose& pose, bool re
     cameras_[static_cast<size_t>(camera)].keys.push_back({beat, pose, rest});
 }
 
-void Direction::move(int32_t camera, float fromBeat, const CameraPose& from, float toBeat, const CameraPose& to) {
+void Direction::move(int32_t camera, float fromBeat, const CameraPose& from, float toBeat,
+                     const CameraPose& to) {
     pose(camera, fromBeat, from, true);
     pose(camera, toBeat, to, true);
 }
@@ -52,13 +53,14 @@ bool Direction::cut(float beat, int32_t camera) {
         return false;
     }
     if (beat < begin_ || beat >= end_) {
-        std::fprintf(stderr, "Direction: cut at beat %g lies outside the part [%g, %g)\n", beat, begin_, end_);
+        std::fprintf(stderr, "Direction: cut at beat %g lies outside the part [%g, %g)\n", beat, begin_,
+                     end_);
         return false;
     }
     const bool accent = std::find(accents_.begin(), accents_.end(), beat) != accents_.end();
     if (!isPhraseStart(beat) && !accent) {
-        std::fprintf(stderr, "Direction: cut at beat %g is neither a phrase start (%g + 16k) nor an accent\n", beat,
-                     begin_);
+        std::fprintf(stderr, "Direction: cut at beat %g is neither a phrase start (%g + 16k) nor an accent\n",
+                     beat, begin_);
         return false;
     }
     cutBeats_.push_back(beat);
@@ -86,7 +88,8 @@ bool Direction::finish() {
                 angles.x -= twoPi * std::round((angles.x - previousHeading) / twoPi);
             }
             previousHeading = angles.x;
-            const float values[6] = {key.pose.eye.x, key.pose.eye.y, key.pose.eye.z, angles.x, angles.y, angles.z};
+            const float values[6] = {key.pose.eye.x, key.pose.eye.y, key.pose.eye.z,
+                                     angles.x,       angles.y,       angles.z};
             for (int i = 0; i < 6; ++i) {
                 channels[i].key(key.beat, values[i], Envelope::TCB);
                 if (key.rest) channels[i].ease();

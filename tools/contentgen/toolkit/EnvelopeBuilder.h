@@ -5,9 +5,9 @@
 //     // cycle (one stride every two beats) that repeats for ever:
 //     auto door = EnvelopeBuilder().key(298, 0).key(300, 1.4f).ease().build();
 //     auto thigh = EnvelopeBuilder().key(356, 0.45f).key(357, -0.45f).key(358, 0.45f)
-//                      .behaviors(ember::Envelope::Repeat, ember::Envelope::Repeat).build();
-//     auto pace = EnvelopeBuilder().key(356, 0, ember::Envelope::Linear).key(358, 1.6f, ember::Envelope::Linear)
-//                     .behaviors(ember::Envelope::OffsetRepeat, ember::Envelope::OffsetRepeat).build();
+//                      .behaviors(Envelope::Repeat, Envelope::Repeat).build();
+//     auto pace = EnvelopeBuilder().key(356, 0, Envelope::Linear).key(358, 1.6f, Envelope::Linear)
+//                     .behaviors(Envelope::OffsetRepeat, Envelope::OffsetRepeat).build();
 //
 // A key's shape says how the curve arrives at that key: TCB (the default, a
 // smooth spline with tension/continuity/bias), Hermite and Bezier (explicit

@@ -68,30 +68,36 @@ std::vector<FigureLimb> Figures::humanFigure() {
     Sdf waist = Sdf::roundCone({0, 1.0f, 0}, {0, 1.22f, 0.0f}, 0.12f, 0.14f);
     Sdf ribs = Sdf::ellipsoid({0, 1.3f, 0.005f}, {0.17f, 0.17f, 0.11f});
     Sdf girdle = Sdf::mirrorX(Sdf::capsule({0.04f, 1.43f, -0.01f}, {0.19f, 1.42f, -0.015f}, 0.055f));
-    Sdf torso = Sdf::smoothUnion(Sdf::smoothUnion(pelvis, waist, 0.06f), Sdf::smoothUnion(ribs, girdle, 0.06f), 0.06f);
+    Sdf torso = Sdf::smoothUnion(Sdf::smoothUnion(pelvis, waist, 0.06f),
+                                 Sdf::smoothUnion(ribs, girdle, 0.06f), 0.06f);
     const int t = add("torso", torso, {-0.3f, 0.82f, -0.2f}, {0.3f, 1.55f, 0.2f}, {0, 1.0f, 0}, -1);
     // Head and neck turn at the base of the neck.
     Sdf neck = Sdf::capsule({0, 1.44f, -0.01f}, {0, 1.56f, 0.0f}, 0.05f);
     Sdf skull = Sdf::ellipsoid({0, 1.64f, 0.005f}, {0.075f, 0.1f, 0.095f});
     Sdf jaw = Sdf::roundCone({0, 1.62f, 0.03f}, {0, 1.56f, 0.06f}, 0.06f, 0.03f);
     Sdf nose = Sdf::roundCone({0, 1.64f, 0.09f}, {0, 1.61f, 0.105f}, 0.008f, 0.011f);
-    add("head", Sdf::smoothUnion(Sdf::smoothUnion(Sdf::smoothUnion(skull, jaw, 0.03f), neck, 0.03f), nose, 0.01f),
+    add("head",
+        Sdf::smoothUnion(Sdf::smoothUnion(Sdf::smoothUnion(skull, jaw, 0.03f), neck, 0.03f), nose, 0.01f),
         {-0.12f, 1.4f, -0.14f}, {0.12f, 1.78f, 0.15f}, {0, 1.45f, 0}, t);
     for (int side = 0; side < 2; ++side) {
         const float s = side ? -1.0f : 1.0f;
-        const char* names[4][2] = {{"armL", "armR"}, {"forearmL", "forearmR"}, {"thighL", "thighR"}, {"shinL", "shinR"}};
+        const char* names[4][2] = {
+            {"armL", "armR"}, {"forearmL", "forearmR"}, {"thighL", "thighR"}, {"shinL", "shinR"}};
         // Arms hang from the shoulder; the forearm ends in a mitten hand.
-        const Vec3 shoulder(0.2f * s, 1.42f, -0.015f), elbow(0.23f * s, 1.13f, -0.03f), wrist(0.245f * s, 0.88f, 0.0f);
-        const int arm = add(names[0][side], Sdf::roundCone(shoulder, elbow, 0.052f, 0.04f),
-                            shoulder + Vec3(-0.09f, -0.33f, -0.09f), shoulder + Vec3(0.09f, 0.07f, 0.09f), shoulder, t);
+        const Vec3 shoulder(0.2f * s, 1.42f, -0.015f), elbow(0.23f * s, 1.13f, -0.03f),
+            wrist(0.245f * s, 0.88f, 0.0f);
+        const int arm =
+            add(names[0][side], Sdf::roundCone(shoulder, elbow, 0.052f, 0.04f),
+                shoulder + Vec3(-0.09f, -0.33f, -0.09f), shoulder + Vec3(0.09f, 0.07f, 0.09f), shoulder, t);
         Sdf forearm = Sdf::roundCone(elbow, wrist, 0.04f, 0.03f);
         Sdf hand = Sdf::ellipsoid(wrist + Vec3(0.003f * s, -0.08f, 0.01f), {0.022f, 0.075f, 0.045f});
         add(names[1][side], Sdf::smoothUnion(forearm, hand, 0.02f), elbow + Vec3(-0.08f, -0.36f, -0.08f),
             elbow + Vec3(0.08f, 0.05f, 0.1f), elbow, arm);
         // Legs hang from the hip; the shin ends in a foot pointing forward.
-        const Vec3 hip(0.09f * s, 0.95f, 0.0f), knee(0.095f * s, 0.5f, 0.01f), ankle(0.095f * s, 0.08f, -0.01f);
-        const int thigh = add(names[2][side], Sdf::roundCone(hip, knee, 0.08f, 0.052f), hip + Vec3(-0.11f, -0.52f, -0.11f),
-                              hip + Vec3(0.11f, 0.1f, 0.11f), hip, t);
+        const Vec3 hip(0.09f * s, 0.95f, 0.0f), knee(0.095f * s, 0.5f, 0.01f),
+            ankle(0.095f * s, 0.08f, -0.01f);
+        const int thigh = add(names[2][side], Sdf::roundCone(hip, knee, 0.08f, 0.052f),
+                              hip + Vec3(-0.11f, -0.52f, -0.11f), hip + Vec3(0.11f, 0.1f, 0.11f), hip, t);
         Sdf shin = Sdf::roundCone(knee, ankle, 0.05f, 0.035f);
         Sdf foot = Sdf::roundBox(ankle + Vec3(0, -0.045f, 0.06f), {0.045f, 0.035f, 0.12f}, 0.03f);
         add(names[3][side], Sdf::smoothUnion(shin, foot, 0.03f), knee + Vec3(-0.1f, -0.56f, -0.1f),

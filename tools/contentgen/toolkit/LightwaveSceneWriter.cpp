@@ -17,11 +17,11 @@ namespace {
 // What the loader searches every line for; a name holding one of them would
 // turn its line into another rule.
 const char* const kKeywords[] = {
-    "AddNullObject", "AddBone",        "BoneName",     "BoneRest",         "BoneStrength",  "BoneWeightMapName",
-    "AddLight",      "LightName",      "ShadowType",   "LightColor",       "LightIntensity", "LightType",
-    "LightFalloff",  "LightRange",     "LightCone",    "LightEdge",        "LightProjImage", "AddCamera",
-    "ObjectDissolve", "LoadObjectLayer", "NumChannels", "Channel",         "TargetItem",    "ParentItem",
-    "PivotPosition"};
+    "AddNullObject",     "AddBone",        "BoneName",     "BoneRest",       "BoneStrength",
+    "BoneWeightMapName", "AddLight",       "LightName",    "ShadowType",     "LightColor",
+    "LightIntensity",    "LightType",      "LightFalloff", "LightRange",     "LightCone",
+    "LightEdge",         "LightProjImage", "AddCamera",    "ObjectDissolve", "LoadObjectLayer",
+    "NumChannels",       "Channel",        "TargetItem",   "ParentItem",     "PivotPosition"};
 
 bool validName(const std::string& name, std::string& why) {
     if (name.empty()) {
@@ -29,8 +29,8 @@ bool validName(const std::string& name, std::string& why) {
         return false;
     }
     for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                        c == '-' || c == '.';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '_' || c == '-' || c == '.';
         if (!ok) {
             why = "name \"" + name + "\" holds a character other than letters, digits, '_', '-', '.'";
             return false;
@@ -63,10 +63,11 @@ std::string hexId(uint32_t id) {
 void envelope(std::string& out, const Envelope& e, float tempo) {
     out += "{ Envelope\n  " + std::to_string(e.keyCount()) + "\n";
     for (const Envelope::Key* k = e.firstKey(); k; k = k->next) {
-        out += "  Key " + number(k->value) + " " + number(LightwaveSceneWriter::secondsForBeat(k->time, tempo)) +
-               " " + std::to_string(k->shape) + " " + number(k->tension) + " " + number(k->continuity) + " " +
-               number(k->bias) + " " + number(k->param[0]) + " " + number(k->param[1]) + " " +
-               number(k->param[2]) + " " + number(k->param[3]) + "\n";
+        out += "  Key " + number(k->value) + " " +
+               number(LightwaveSceneWriter::secondsForBeat(k->time, tempo)) + " " + std::to_string(k->shape) +
+               " " + number(k->tension) + " " + number(k->continuity) + " " + number(k->bias) + " " +
+               number(k->param[0]) + " " + number(k->param[1]) + " " + number(k->param[2]) + " " +
+               number(k->param[3]) + "\n";
     }
     out += "  Behaviors " + std::to_string(e.preBehavior) + " " + std::to_string(e.postBehavior) + "\n}\n";
 }
@@ -165,18 +166,19 @@ bool LightwaveSceneWriter::valid(std::string& why) const {
         }
         if (it.kind == LightwaveItem::Light) {
             const int32_t t = it.lightType;
-            if (t != Distant && t != Point && t != Spot && t != Linear && t != Projective && t != FixedProjective) {
+            if (t != Distant && t != Point && t != Spot && t != Linear && t != Projective &&
+                t != FixedProjective) {
                 why = where + "light type " + std::to_string(t) + " is never built";
                 return false;
             }
-            if (!it.projImage.empty() && (it.projImage.find_first_of("/.\"") != std::string::npos ||
-                                          !validName(it.projImage, why))) {
+            if (!it.projImage.empty() &&
+                (it.projImage.find_first_of("/.\"") != std::string::npos || !validName(it.projImage, why))) {
                 why = where + "projected image name \"" + it.projImage + "\" (no '/', '.' or keyword)";
                 return false;
             }
         }
-        const Ref<Envelope>* all[] = {&it.channels[0], &it.channels[1], &it.channels[2], &it.channels[3],
-                                      &it.channels[4], &it.channels[5], &it.channels[6], &it.channels[7],
+        const Ref<Envelope>* all[] = {&it.channels[0], &it.channels[1], &it.channels[2],      &it.channels[3],
+                                      &it.channels[4], &it.channels[5], &it.channels[6],      &it.channels[7],
                                       &it.channels[8], &it.dissolve,    &it.intensityEnvelope};
         for (const Ref<Envelope>* e : all)
             if (*e && (*e)->keyCount() == 0) {
@@ -224,8 +226,8 @@ std::string LightwaveSceneWriter::text() const {
                 out += "AddLight " + hexId(ids[i]) + "\nLightName " + it.name + "\n";
                 break;
             case LightwaveItem::ObjectLayer:
-                out += "LoadObjectLayer " + std::to_string(it.layer) + " " + hexId(ids[i]) + " objects/" + it.name +
-                       "\n";
+                out += "LoadObjectLayer " + std::to_string(it.layer) + " " + hexId(ids[i]) + " objects/" +
+                       it.name + "\n";
                 break;
             default:
                 out += "AddNullObject " + hexId(ids[i]) + " " + it.name + "\n";
@@ -239,15 +241,16 @@ std::string LightwaveSceneWriter::text() const {
         }
         if (it.parent != -1) out += "ParentItem " + hexId(ids[static_cast<size_t>(it.parent)]) + "\n";
         if (it.kind == LightwaveItem::ObjectLayer || it.kind == LightwaveItem::Null) {
-            out += "PivotPosition " + number(it.pivot.x) + " " + number(it.pivot.y) + " " + number(it.pivot.z) +
-                   "\n";
+            out += "PivotPosition " + number(it.pivot.x) + " " + number(it.pivot.y) + " " +
+                   number(it.pivot.z) + "\n";
             if (it.dissolve) {
                 out += "ObjectDissolve (envelope)\n";
                 envelope(out, *it.dissolve, tempo_);
             }
         }
         if (it.kind == LightwaveItem::Light) {
-            out += "LightColor " + number(it.color.x) + " " + number(it.color.y) + " " + number(it.color.z) + "\n";
+            out += "LightColor " + number(it.color.x) + " " + number(it.color.y) + " " + number(it.color.z) +
+                   "\n";
             if (it.intensityEnvelope) {
                 out += "LightIntensity (envelope)\n";
                 envelope(out, *it.intensityEnvelope, tempo_);

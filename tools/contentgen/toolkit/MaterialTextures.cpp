@@ -59,7 +59,8 @@ Material MaterialTextures::plaster(int size, uint32_t seed) {
         const float grain = TileNoise::fbm(u, v, 64, 2, 0.5f, seed + 2);
         const float blotch = clamp01(0.5f + 0.9f * TileNoise::fbm(u, v, 2, 4, 0.55f, seed + 3));
         m.albedo[p] = mix(base, stain, 0.35f * blotch * blotch) * (0.97f + 0.05f * grain + 0.03f * swirl);
-        m.height[p] = 1.2f * trowel + 0.8f * std::fabs(swirl) + 0.25f * grain + 0.15f * TileNoise::hash(x, y, seed);
+        m.height[p] =
+            1.2f * trowel + 0.8f * std::fabs(swirl) + 0.25f * grain + 0.15f * TileNoise::hash(x, y, seed);
         m.specular[p] = clamp01(0.08f + 0.06f * swirl);
     });
     m.bumpStrength = 2.5f;
@@ -83,7 +84,8 @@ Material MaterialTextures::wallpaper(int size, uint32_t seed, uint32_t groundHex
         const float core = 1.0f - smoothstep(0.14f, 0.18f, oval);
         const float leafDist = std::hypot(std::fabs(fx) - 0.33f, fy * 1.8f + 0.1f * std::sin(fx * 20.0f));
         const float leaf = 1.0f - smoothstep(0.06f, 0.09f, leafDist);
-        const float stripe = 1.0f - smoothstep(0.004f, 0.012f, std::fabs(fract(u * repeats * 2.0f) - 0.5f) - 0.47f);
+        const float stripe =
+            1.0f - smoothstep(0.004f, 0.012f, std::fabs(fract(u * repeats * 2.0f) - 0.5f) - 0.47f);
         const float pattern = clamp01(std::max({outline, core * 0.8f, leaf * 0.9f, stripe * 0.5f}));
         // Age: the ink faded in blotches, the paper yellowed, fibres.
         const float fade = clamp01(0.5f + 0.8f * TileNoise::fbm(u, v, 3, 4, 0.5f, seed));
@@ -110,7 +112,8 @@ Material MaterialTextures::agedWood(int size, uint32_t seed) {
         // Each plank's boards end somewhere along u: a butt joint.
         const float joint = fract(u + r1);
         const float warp = TileNoise::fbm(u, v, 2, 8, 3, 0.5f, seed + 2);
-        const float rings = across * 7.0f + 1.8f * warp + r0 * 7.0f + 0.4f * std::sin(kTwoPi * (u + r0) * 2.0f);
+        const float rings =
+            across * 7.0f + 1.8f * warp + r0 * 7.0f + 0.4f * std::sin(kTwoPi * (u + r0) * 2.0f);
         const float ring = 0.6f * std::pow(0.5f + 0.5f * std::sin(kTwoPi * rings), 4.0f);
         // Fine grain: long thin fibres along the plank.
         const float streak = TileNoise::fbm(u, v, 4, 128, 4, 0.65f, seed + 3) +
@@ -119,8 +122,9 @@ Material MaterialTextures::agedWood(int size, uint32_t seed) {
         Rgb c = mix(light, dark, clamp01(0.35f + 0.45f * ring + 0.25f * streak + 0.3f * (r0 - 0.5f)));
         c = mix(c, grey, 0.3f * wear);
         // Dark gaps between planks and at the joints.
-        const float gap = std::min({smoothstep(0.0f, 0.025f, across), smoothstep(0.0f, 0.025f, 1.0f - across),
-                                    smoothstep(0.0f, 0.004f, std::fabs(joint - 0.5f) - 0.495f + 0.004f) * 0.7f + 0.3f});
+        const float gap =
+            std::min({smoothstep(0.0f, 0.025f, across), smoothstep(0.0f, 0.025f, 1.0f - across),
+                      smoothstep(0.0f, 0.004f, std::fabs(joint - 0.5f) - 0.495f + 0.004f) * 0.7f + 0.3f});
         m.albedo[p] = c * (0.35f + 0.65f * gap);
         m.height[p] = 0.6f * ring + 0.5f * streak + 2.5f * (gap - 1.0f) + 0.1f * TileNoise::hash(x, y, seed);
         m.specular[p] = clamp01((0.18f + 0.12f * (1.0f - ring) - 0.1f * wear) * gap);
@@ -167,7 +171,9 @@ Material MaterialTextures::concrete(int size, uint32_t seed) {
         const float mottle = TileNoise::fbm(u, v, 3, 6, 0.55f, seed);
         const float sand = TileNoise::hash(x, y, seed + 1) - 0.5f;
         const TileNoise::Cells pores = TileNoise::cells(u, v, 48, seed + 2);
-        const float pore = (TileNoise::hash(int(pores.id), 0, seed) < 0.35f) ? 1.0f - smoothstep(0.05f, 0.16f, pores.f1) : 0.0f;
+        const float pore = (TileNoise::hash(int(pores.id), 0, seed) < 0.35f)
+                               ? 1.0f - smoothstep(0.05f, 0.16f, pores.f1)
+                               : 0.0f;
         const float stain = clamp01(0.5f + 1.3f * TileNoise::fbm(u, v, 2, 3, 0.5f, seed + 3));
         Rgb c = mix(grey, warm, clamp01(0.5f + mottle));
         c = mix(c, darkGrey, 0.45f * stain * stain + 0.6f * pore);
@@ -186,7 +192,8 @@ Material MaterialTextures::asphalt(int size, uint32_t seed) {
         const TileNoise::Cells s = TileNoise::cells(u, v, 96, seed);
         const float stoneTone = TileNoise::hash(int(s.id), 1, seed);
         const float stone = 1.0f - smoothstep(0.28f, 0.4f, s.f1 + 0.15f * (stoneTone - 0.5f));
-        const TileNoise::Cells crack = TileNoise::cells(u + 0.05f * TileNoise::fbm(u, v, 4, 3, 0.5f, seed + 1), v, 3, seed + 2);
+        const TileNoise::Cells crack =
+            TileNoise::cells(u + 0.05f * TileNoise::fbm(u, v, 4, 3, 0.5f, seed + 1), v, 3, seed + 2);
         const float crackLine = (1.0f - smoothstep(0.0f, 0.02f, crack.f2 - crack.f1)) *
                                 clamp01(TileNoise::fbm(u, v, 2, 3, 0.5f, seed + 3) * 2.0f);
         const float patch = clamp01(0.5f + TileNoise::fbm(u, v, 2, 4, 0.5f, seed + 4));
@@ -217,7 +224,8 @@ Material MaterialTextures::cloth(int size, uint32_t seed, uint32_t colour) {
         const float slub = TileNoise::fbm(u, v, warpUp ? 2 : 64, warpUp ? 64 : 2, 2, 0.5f, seed);
         const float fade = clamp01(0.5f + TileNoise::fbm(u, v, 2, 3, 0.5f, seed + 1));
         m.albedo[p] = base * (0.65f + 0.35f * thread * (0.8f + 0.2f * arch) + 0.1f * slub - 0.08f * fade);
-        m.height[p] = 1.2f * thread * (0.6f + 0.4f * arch) + 0.2f * slub + 0.05f * TileNoise::hash(x, y, seed + 2);
+        m.height[p] =
+            1.2f * thread * (0.6f + 0.4f * arch) + 0.2f * slub + 0.05f * TileNoise::hash(x, y, seed + 2);
         m.specular[p] = clamp01(0.04f + 0.06f * thread * arch);
     });
     m.bumpStrength = 1.6f;

@@ -6,10 +6,11 @@
 // mipmapped (the manifest does that for every 2D image).
 //
 //     Material wood = MaterialTextures::agedWood(512, 7);
-//     MaterialTextures::write(wood, dataDir + "/textures", "wood");   // wood-diff, wood-spec, wood-dot3 .png
-//     // A part's own atlas: any recipe, tinted, then written under its name.
-//     MaterialTextures::write(MaterialTextures::tinted(MaterialTextures::plaster(512, 3), hexColor(0xc9b79c)),
-//                             dataDir + "/textures", "house3");
+//     // Writes wood-diff.png, wood-spec.png and wood-dot3.png.
+//     MaterialTextures::write(wood, dataDir + "/textures", "wood");
+//     // A part's own set: any recipe, tinted, then written under its name.
+//     Material walls = MaterialTextures::tinted(MaterialTextures::plaster(512, 3), 0xc9b79c);
+//     MaterialTextures::write(walls, dataDir + "/textures", "house3");
 //
 // Recipes take the texel size (a power of two) and a seed; one texture repeat
 // is meant to cover about one metre (uvScale 1 in Primitives) unless noted.

@@ -13,8 +13,8 @@
 
 namespace qmgen {
 
-using ember::RAWMeshLoader;
 using ember::RawMeshData;
+using ember::RAWMeshLoader;
 
 int32_t MeshBuilder::beginPart(const std::string& label) {
     parts_.emplace_back();
@@ -62,7 +62,8 @@ bool MeshBuilder::build(RawMeshData& out) const {
     for (int32_t k : order) {
         MeshSurface s = parts_[static_cast<size_t>(k)];
         if (s.indices.empty()) {
-            std::fprintf(stderr, "MeshBuilder: part %d (%s) is empty\n", k, labels_[static_cast<size_t>(k)].c_str());
+            std::fprintf(stderr, "MeshBuilder: part %d (%s) is empty\n", k,
+                         labels_[static_cast<size_t>(k)].c_str());
             return false;
         }
         for (uint32_t i : s.indices)

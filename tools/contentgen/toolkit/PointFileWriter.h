@@ -11,7 +11,9 @@
 // sixteen floats each, row by row (one pin per record; the pin program reads
 // record k from texels 4k to 4k + 3).
 //
-//     PointFileWriter::writeVoxels(dataDir + "/models/head.vox", points, {64, 64, 64}, {0.01f, 0.01f, 0.01f});
+//     const int32_t cells[3] = {64, 64, 64};
+//     const float size[3] = {0.01f, 0.01f, 0.01f};
+//     PointFileWriter::writeVoxels(dataDir + "/models/head.vox", points, cells, size);
 //     PointFileWriter::writeOrientations(dataDir + "/models/pinhead.ori", matrices);
 #include <cstdint>
 #include <string>
@@ -24,8 +26,8 @@ namespace qmgen {
 class PointFileWriter {
 public:
     // compress: gzip the file (the readers take both). False after a line on stderr.
-    static bool writeVoxels(const std::string& path, const std::vector<ember::Vec4>& points, const int32_t cells[3],
-                            const float cellSize[3], bool compress = false);
+    static bool writeVoxels(const std::string& path, const std::vector<ember::Vec4>& points,
+                            const int32_t cells[3], const float cellSize[3], bool compress = false);
     static bool writeOrientations(const std::string& path, const std::vector<ember::Mat4>& records,
                                   bool compress = false);
     // The bytes of each file, as written.

@@ -71,7 +71,8 @@ void joinRings(MeshSurface& s, const std::vector<SectionPoint>& sec, uint32_t ba
     for (size_t r = 0; r + 1 < rings; ++r)
         for (uint32_t k = 0; k + 1 < width; ++k) {
             if (sec[k].p.x == sec[k + 1].p.x && sec[k].p.y == sec[k + 1].p.y) continue;
-            const uint32_t a = base + static_cast<uint32_t>(r) * width + k, b = a + 1, c = a + width, d = c + 1;
+            const uint32_t a = base + static_cast<uint32_t>(r) * width + k, b = a + 1, c = a + width,
+                           d = c + 1;
             s.indices.insert(s.indices.end(), {a, b, d, a, d, c});
         }
 }
@@ -93,8 +94,8 @@ void orientAndClean(MeshSurface& s) {
     s.indices.swap(kept);
 }
 
-void cap(MeshSurface& s, const std::vector<Vec2>& outline, const std::vector<Vec3>& positions, const Vec3& normal,
-         const std::vector<Vec2>& uvs) {
+void cap(MeshSurface& s, const std::vector<Vec2>& outline, const std::vector<Vec3>& positions,
+         const Vec3& normal, const std::vector<Vec2>& uvs) {
     const uint32_t base = s.vertexCount();
     for (size_t i = 0; i < outline.size(); ++i) {
         MeshVertex v;
@@ -119,7 +120,9 @@ std::vector<Vec2> Primitives::circle(float radius, int segments) {
 
 std::vector<Vec2> Primitives::roundedRectangle(float hw, float hh, float radius, int segmentsPerCorner) {
     radius = std::min({radius, hw, hh});
-    const Vec2 centres[4] = {{hw - radius, -hh + radius}, {hw - radius, hh - radius}, {-hw + radius, hh - radius},
+    const Vec2 centres[4] = {{hw - radius, -hh + radius},
+                             {hw - radius, hh - radius},
+                             {-hw + radius, hh - radius},
                              {-hw + radius, -hh + radius}};
     std::vector<Vec2> out;
     for (int c = 0; c < 4; ++c)
@@ -217,7 +220,8 @@ MeshSurface Primitives::bevelledBox(const Vec3& h, float bevel, int segments, fl
                     d[k] = p[k] - inner[k];
                 }
                 Vec3 n(d[0], d[1], d[2]);
-                n = n.length() > 0.0f ? n.normalized() : Vec3(na == 0 ? sign : 0, na == 1 ? sign : 0, na == 2 ? sign : 0);
+                n = n.length() > 0.0f ? n.normalized()
+                                      : Vec3(na == 0 ? sign : 0, na == 1 ? sign : 0, na == 2 ? sign : 0);
                 MeshVertex v;
                 v.position = Vec3(inner[0], inner[1], inner[2]) + n * bevel;
                 if (bevel <= 0.0f) v.position = Vec3(p[0], p[1], p[2]);
@@ -265,13 +269,13 @@ MeshSurface Primitives::extrusion(const std::vector<Vec2>& outline, float depth,
     std::vector<Ring> rings;
     for (int j = segments; j >= 0; --j) {
         const float a = segments ? 0.5f * kPi * float(j) / float(segments) : 0.0f;
-        rings.push_back({-(depth * 0.5f - bevel + bevel * std::sin(a)), bevel * (1.0f - std::cos(a)), std::cos(a),
-                         -std::sin(a)});
+        rings.push_back({-(depth * 0.5f - bevel + bevel * std::sin(a)), bevel * (1.0f - std::cos(a)),
+                         std::cos(a), -std::sin(a)});
     }
     for (int j = 0; j <= segments; ++j) {
         const float a = segments ? 0.5f * kPi * float(j) / float(segments) : 0.0f;
-        rings.push_back({depth * 0.5f - bevel + bevel * std::sin(a), bevel * (1.0f - std::cos(a)), std::cos(a),
-                         std::sin(a)});
+        rings.push_back({depth * 0.5f - bevel + bevel * std::sin(a), bevel * (1.0f - std::cos(a)),
+                         std::cos(a), std::sin(a)});
     }
     for (const Ring& r : rings)
         for (const SectionPoint& p : sec) {
@@ -308,7 +312,8 @@ MeshSurface Primitives::extrusion(const std::vector<Vec2>& outline, float depth,
     return s;
 }
 
-MeshSurface Primitives::lathe(const std::vector<Vec2>& profile, int segments, float uvScale, float creaseDegrees) {
+MeshSurface Primitives::lathe(const std::vector<Vec2>& profile, int segments, float uvScale,
+                              float creaseDegrees) {
     MeshSurface s;
     if (profile.size() < 2 || segments < 3) return s;
     const std::vector<SectionPoint> sec = section(profile, false, creaseDegrees);
@@ -331,16 +336,18 @@ MeshSurface Primitives::lathe(const std::vector<Vec2>& profile, int segments, fl
     return s;
 }
 
-MeshSurface Primitives::sweep(const std::vector<Vec2>& sectionPoints, const std::vector<Vec3>& path, bool closedPath,
-                              float uvScale, float creaseDegrees) {
+MeshSurface Primitives::sweep(const std::vector<Vec2>& sectionPoints, const std::vector<Vec3>& path,
+                              bool closedPath, float uvScale, float creaseDegrees) {
     MeshSurface s;
     if (sectionPoints.size() < 3 || path.size() < 2) return s;
     const std::vector<SectionPoint> sec = section(sectionPoints, true, creaseDegrees);
     const size_t n = path.size();
     std::vector<Vec3> tangents(n);
     for (size_t i = 0; i < n; ++i) {
-        const Vec3 prev = (i > 0) ? path[i] - path[i - 1] : (closedPath ? path[0] - path[n - 1] : Vec3(0, 0, 0));
-        const Vec3 next = (i + 1 < n) ? path[i + 1] - path[i] : (closedPath ? path[0] - path[n - 1] : Vec3(0, 0, 0));
+        const Vec3 prev =
+            (i > 0) ? path[i] - path[i - 1] : (closedPath ? path[0] - path[n - 1] : Vec3(0, 0, 0));
+        const Vec3 next =
+            (i + 1 < n) ? path[i + 1] - path[i] : (closedPath ? path[0] - path[n - 1] : Vec3(0, 0, 0));
         tangents[i] = (prev.normalized() + next.normalized()).normalized();
     }
     // Rotation-minimising frames: each normal is the previous one turned by

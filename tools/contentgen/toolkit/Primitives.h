@@ -6,9 +6,10 @@
 // on every object.
 //
 //     MeshSurface table = Primitives::bevelledBox({0.8f, 0.03f, 0.45f}, 0.012f);
-//     MeshSurface vase = Primitives::lathe({{0, 0}, {0.08f, 0}, {0.1f, 0.15f}, {0.04f, 0.3f}, {0.05f, 0.34f}}, 32);
-//     MeshSurface rail = Primitives::sweep(Primitives::circle(0.02f, 12), {{0, 0, 0}, {0, 1, 1}, {0, 1, 3}});
-//     MeshSurface sign = Primitives::extrusion({{-0.5f, 0}, {0.5f, 0}, {0.5f, 0.3f}, {-0.5f, 0.3f}}, 0.05f, 0.01f);
+//     MeshSurface vase = Primitives::lathe({{0, 0}, {0.08f, 0}, {0.1f, 0.15f}, {0.05f, 0.34f}}, 32);
+//     MeshSurface rail = Primitives::sweep(Primitives::circle(0.02f, 12), {{0, 0, 0}, {0, 1, 1}});
+//     MeshSurface sign = Primitives::extrusion(Primitives::roundedRectangle(0.5f, 0.15f, 0.02f, 4),
+//                                              0.05f, 0.01f);
 #include <vector>
 
 #include "MeshSurface.h"

@@ -65,7 +65,8 @@ Sdf Sdf::roundCone(const Vec3& a, const Vec3& b, float ra, float rb) {
 
 Sdf Sdf::roundBox(const Vec3& c, const Vec3& h, float r) {
     return Sdf([c, h, r](const Vec3& p) {
-        const Vec3 q(std::fabs(p.x - c.x) - h.x + r, std::fabs(p.y - c.y) - h.y + r, std::fabs(p.z - c.z) - h.z + r);
+        const Vec3 q(std::fabs(p.x - c.x) - h.x + r, std::fabs(p.y - c.y) - h.y + r,
+                     std::fabs(p.z - c.z) - h.z + r);
         const Vec3 outside(std::max(q.x, 0.0f), std::max(q.y, 0.0f), std::max(q.z, 0.0f));
         return outside.length() + std::min(std::max({q.x, q.y, q.z}), 0.0f) - r;
     });
@@ -108,7 +109,8 @@ Sdf Sdf::offset(const Sdf& a, float amount) {
 
 Vec3 Sdf::gradient(const Vec3& p, float eps) const {
     const Sdf& f = *this;
-    const Vec3 g(f(p + Vec3(eps, 0, 0)) - f(p - Vec3(eps, 0, 0)), f(p + Vec3(0, eps, 0)) - f(p - Vec3(0, eps, 0)),
+    const Vec3 g(f(p + Vec3(eps, 0, 0)) - f(p - Vec3(eps, 0, 0)),
+                 f(p + Vec3(0, eps, 0)) - f(p - Vec3(0, eps, 0)),
                  f(p + Vec3(0, 0, eps)) - f(p - Vec3(0, 0, eps)));
     return g.length() > 0.0f ? g.normalized() : Vec3(0, 1, 0);
 }

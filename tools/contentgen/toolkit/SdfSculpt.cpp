@@ -25,8 +25,10 @@ MeshSurface SdfSculpt::mesh(const Sdf& sdf, const Vec3& lo, const Vec3& hi, floa
     grid->setGridClass(openvdb::GRID_LEVEL_SET);
     auto accessor = grid->getAccessor();
 
-    const openvdb::Coord cmin(int(std::floor(lo.x / voxel)), int(std::floor(lo.y / voxel)), int(std::floor(lo.z / voxel)));
-    const openvdb::Coord cmax(int(std::ceil(hi.x / voxel)), int(std::ceil(hi.y / voxel)), int(std::ceil(hi.z / voxel)));
+    const openvdb::Coord cmin(int(std::floor(lo.x / voxel)), int(std::floor(lo.y / voxel)),
+                              int(std::floor(lo.z / voxel)));
+    const openvdb::Coord cmax(int(std::ceil(hi.x / voxel)), int(std::ceil(hi.y / voxel)),
+                              int(std::ceil(hi.z / voxel)));
     // Blocks of 8^3 voxels whose centre lies farther from the surface than
     // their half diagonal plus the band hold no band voxel. The margin covers
     // fields whose slope exceeds 1 a little (ellipsoids, blends).
@@ -35,7 +37,8 @@ MeshSurface SdfSculpt::mesh(const Sdf& sdf, const Vec3& lo, const Vec3& hi, floa
     for (int bz = cmin.z(); bz <= cmax.z(); bz += block)
         for (int by = cmin.y(); by <= cmax.y(); by += block)
             for (int bx = cmin.x(); bx <= cmax.x(); bx += block) {
-                const Vec3 centre((bx + 0.5f * block) * voxel, (by + 0.5f * block) * voxel, (bz + 0.5f * block) * voxel);
+                const Vec3 centre((bx + 0.5f * block) * voxel, (by + 0.5f * block) * voxel,
+                                  (bz + 0.5f * block) * voxel);
                 if (std::fabs(sdf(centre)) > reach) continue;
                 for (int z = bz; z < bz + block && z <= cmax.z(); ++z)
                     for (int y = by; y < by + block && y <= cmax.y(); ++y)

@@ -7,8 +7,10 @@
 // smooth at any voxel size. Texture coordinates are left for the caller
 // (MeshSurface::boxUVs or cylindricalUVs, then computeTangents).
 //
-//     MeshSurface bust = SdfSculpt::mesh(Figures::head(), {-0.15f, 1.3f, -0.15f}, {0.15f, 1.8f, 0.15f}, 0.003f);
-//     bust.cylindricalUVs({0, 0, 0}, 0.09f, 0.25f);
+//     Vec3 lo, hi;
+//     Figures::headBounds(lo, hi);
+//     MeshSurface bust = SdfSculpt::mesh(Figures::head(), lo, hi, 0.0025f);
+//     bust.cylindricalUVs({0, 0, 0}, 0.1f, 0.5f);
 //     bust.computeTangents();
 #include "MeshSurface.h"
 #include "Sdf.h"

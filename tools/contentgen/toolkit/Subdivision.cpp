@@ -3,7 +3,6 @@
 
 #include <OpenMesh/Core/Mesh/PolyMesh_ArrayKernelT.hh>
 #include <OpenMesh/Tools/Subdivider/Uniform/CatmullClarkT.hh>
-
 #include <cstdio>
 #include <map>
 
@@ -52,8 +51,10 @@ MeshSurface Subdivision::catmullClark(const Cage& cage, int levels) {
     }
     for (const PolyMesh::FaceHandle& f : mesh.faces()) {
         std::vector<uint32_t> ring;
-        for (const PolyMesh::VertexHandle& v : mesh.fv_range(f)) ring.push_back(static_cast<uint32_t>(v.idx()));
-        for (size_t k = 1; k + 1 < ring.size(); ++k) out.indices.insert(out.indices.end(), {ring[0], ring[k], ring[k + 1]});
+        for (const PolyMesh::VertexHandle& v : mesh.fv_range(f))
+            ring.push_back(static_cast<uint32_t>(v.idx()));
+        for (size_t k = 1; k + 1 < ring.size(); ++k)
+            out.indices.insert(out.indices.end(), {ring[0], ring[k], ring[k + 1]});
     }
     return out;
 }
@@ -66,7 +67,8 @@ Subdivision::Cage Subdivision::boxCage(const Vec3& h, int n) {
         const auto key = std::make_tuple(i, j, k);
         const auto found = ids.find(key);
         if (found != ids.end()) return found->second;
-        cage.points.emplace_back(h.x * (2.0f * i / n - 1.0f), h.y * (2.0f * j / n - 1.0f), h.z * (2.0f * k / n - 1.0f));
+        cage.points.emplace_back(h.x * (2.0f * i / n - 1.0f), h.y * (2.0f * j / n - 1.0f),
+                                 h.z * (2.0f * k / n - 1.0f));
         return ids[key] = static_cast<uint32_t>(cage.points.size() - 1);
     };
     // Each face's grid in (a, b) with the fixed axis at 0 or n; winding chosen

@@ -73,7 +73,8 @@ TileNoise::Cells TileNoise::cells(float u, float v, int period, uint32_t seed) {
     for (int oy = -1; oy <= 1; ++oy)
         for (int ox = -1; ox <= 1; ++ox) {
             const int cx = wrap(ix + ox, period), cy = wrap(iy + oy, period);
-            const float px = float(ix + ox) + hash(cx, cy, seed), py = float(iy + oy) + hash(cx, cy, seed + 7u);
+            const float px = float(ix + ox) + hash(cx, cy, seed),
+                        py = float(iy + oy) + hash(cx, cy, seed + 7u);
             const float d = std::sqrt((px - x) * (px - x) + (py - y) * (py - y));
             if (d < c.f1) {
                 c.f2 = c.f1;
