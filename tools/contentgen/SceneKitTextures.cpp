@@ -13,7 +13,11 @@
 //   overlay's colour ramp, teal through amber to white).
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Canvas.h"
 #include "Generator.h"
@@ -121,22 +125,28 @@ Image8 saltAndPepper(int size) {
 bool writeSceneKitTextures(const std::string& dataDir) {
     const std::string dir = dataDir + "/textures";
     const int n = kMaterialSize;
-    const struct {
-        const char* name;
-        Material (*make)(int, uint32_t);
-        uint32_t seed;
-    } sets[] = {
-        {"metal", MaterialTextures::polishedMetal, 11}, {"brushed", MaterialTextures::brushedMetal, 12},
-        {"plaster", MaterialTextures::plaster, 13},     {"wood", MaterialTextures::agedWood, 14},
-        {"concrete", MaterialTextures::concrete, 15},   {"asphalt", MaterialTextures::asphalt, 16},
+    // Each set is computed and written by a task of its own: the sets share
+    // nothing, so the files are the same whatever the order they finish in.
+    const std::vector<std::pair<std::string, std::function<Material()>>> sets = {
+        {"metal", [n] { return MaterialTextures::polishedMetal(n, 11); }},
+        {"brushed", [n] { return MaterialTextures::brushedMetal(n, 12); }},
+        {"plaster", [n] { return MaterialTextures::plaster(n, 13); }},
+        {"wood", [n] { return MaterialTextures::agedWood(n, 14); }},
+        {"concrete", [n] { return MaterialTextures::concrete(n, 15); }},
+        {"asphalt", [n] { return MaterialTextures::asphalt(n, 16); }},
+        {"wallpaper", [n] { return MaterialTextures::wallpaper(n, 17, 0x2c4541, 0x8f7a4a); }},
+        {"cloth", [n] { return MaterialTextures::cloth(n, 18, 0x3b4556); }},
+        // The voxel cubes: the dark panel's full set (the pale variant's diffuse below).
+        {"cube2", [] { return MaterialTextures::cubePanel(256, 19, false); }},
     };
-    for (const auto& s : sets)
-        if (!MaterialTextures::write(s.make(n, s.seed), dir, s.name)) return false;
-    if (!MaterialTextures::write(MaterialTextures::wallpaper(n, 17, 0x2c4541, 0x8f7a4a), dir, "wallpaper"))
-        return false;
-    if (!MaterialTextures::write(MaterialTextures::cloth(n, 18, 0x3b4556), dir, "cloth")) return false;
-    // The voxel cubes: the dark panel's full set and the pale variant's diffuse.
-    if (!MaterialTextures::write(MaterialTextures::cubePanel(256, 19, false), dir, "cube2")) return false;
+    std::vector<std::future<bool>> done;
+    for (const auto& [name, make] : sets)
+        done.push_back(std::async(std::launch::async, [&dir, name = name, make = make] {
+            return MaterialTextures::write(make(), dir, name);
+        }));
+    bool ok = true;
+    for (std::future<bool>& f : done) ok = f.get() && ok;
+    if (!ok) return false;
     if (!writePNG(dir + "/cube2w-diff.png",
                   MaterialTextures::diffuseImage(MaterialTextures::cubePanel(256, 19, true))))
         return false;
