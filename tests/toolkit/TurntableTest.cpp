@@ -1,5 +1,6 @@
 // Every mesh the toolkit builds, rendered through the deferred renderer with
-// its material's textures (mipmapped, repeating, as the manifest loads them)
+// a material recipe's textures (mipmapped, repeating, as the manifest loads
+// images)
 // from four sides under a warm key, a cool rim and a little ambient light.
 // The views land in build/review/toolkit/ (NAME-K.png, and NAME.png, the four
 // on one sheet) to be looked at: bevels catching the light, no facets, no
@@ -13,6 +14,7 @@
 #include <filesystem>
 
 #include "LightingTestSupport.h"
+#include "RecipeTextures.h"
 #include "loaders/RAWMeshLoader.h"
 #include "loaders/gzstream.h"
 #include "scene/AmbientLight.h"
@@ -28,23 +30,16 @@ struct Turntable {
     const char* name;
     const char* meshFile;  // under data/models/
     int first, end;        // the parts shown
-    const char* diffuse;   // textures, by file name under data/textures/ without ".png"
-    const char* bump;
+    const char* recipe;    // the material (RecipeTextures.h)
 };
 
 const Turntable kTurntables[] = {
-    {"crate", "showcase.rmzh", 0, 1, "wood-diff", "wood-dot3"},
-    {"plinth", "showcase.rmzh", 1, 2, "concrete-diff", "concrete-dot3"},
-    {"column", "showcase.rmzh", 2, 3, "plaster-diff", "plaster-dot3"},
-    {"lamp", "showcase.rmzh", 3, 4, "metal-diff", "metal-dot3"},
-    {"rail", "showcase.rmzh", 4, 5, "brushed-diff", "brushed-dot3"},
-    {"panel", "showcase.rmzh", 5, 6, "wallpaper-diff", "wallpaper-dot3"},
-    {"cushion", "showcase.rmzh", 6, 7, "cloth-diff", "cloth-dot3"},
-    {"bust", "showcase.rmzh", 7, 8, "metal-diff", "metal-dot3"},
-    {"slab", "showcase.rmzh", 8, 9, "asphalt-diff", "asphalt-dot3"},
-    {"figure", "showcase.rmzh", 9, 19, "cloth-diff", "cloth-dot3"},
-    {"cube2", "cubes.rmsh", 0, 1, "cube2-diff", "cube2-dot3"},
-    {"cube2w", "cubes.rmsh", 0, 1, "cube2w-diff", "cube2-dot3"},
+    {"crate", "showcase.rmzh", 0, 1, "wood"},     {"plinth", "showcase.rmzh", 1, 2, "concrete"},
+    {"column", "showcase.rmzh", 2, 3, "plaster"}, {"lamp", "showcase.rmzh", 3, 4, "metal"},
+    {"rail", "showcase.rmzh", 4, 5, "brushed"},   {"panel", "showcase.rmzh", 5, 6, "wallpaper"},
+    {"cushion", "showcase.rmzh", 6, 7, "cloth"},  {"bust", "showcase.rmzh", 7, 8, "metal"},
+    {"slab", "showcase.rmzh", 8, 9, "asphalt"},   {"figure", "showcase.rmzh", 9, 19, "cloth"},
+    {"cube2", "cubes.rmsh", 0, 1, "cube2"},       {"cube2w", "cubes.rmsh", 0, 1, "cube2w"},
 };
 
 const std::string kData = std::string(EMBER_RUN_DIR) + "/data/";
@@ -116,24 +111,6 @@ protected:
         if (HasFatalFailure() || IsSkipped()) return;
         registerLightPrograms(false);
     }
-
-    // A texture as the manifest sets up a 2D image: repeating, trilinear, mipmapped.
-    bool registerTexture(const std::string& name) {
-        if (textureRegistry().get(name)) return true;
-        PNGLoader png;
-        Ref<Texture> t = png.loadTexture(kData + "textures/" + name + ".png");
-        if (!t) return false;
-        t->bind();
-        TextureState s = t->textureState();
-        s.magFilter = TextureFilter::Linear;
-        s.minFilter = TextureFilter::LinearMipmapLinear;
-        s.wrapS = s.wrapT = TextureWrap::Repeat;
-        t->setTextureState(s);
-        t->unbind();
-        static_cast<Texture2D*>(t.get())->generateMipMaps();
-        textureRegistry().add(name, t);
-        return true;
-    }
 };
 
 TEST_F(Turntables, EveryToolkitMeshFromFourSides) {
@@ -161,9 +138,10 @@ TEST_F(Turntables, EveryToolkitMeshFromFourSides) {
         RAWMeshLoader loader;
         Ref<Mesh> mesh = loader.loadMesh(path);
         ASSERT_TRUE(mesh) << posttest::readLog();
-        ASSERT_TRUE(registerTexture(t.diffuse)) << t.diffuse;
-        ASSERT_TRUE(registerTexture(t.bump)) << t.bump;
-        Ref<TurntableScene> scene(new TurntableScene(mesh.get(), t.first, t.end, t.diffuse, t.bump, lo, hi));
+        ASSERT_TRUE(kittest::registerRecipeTextures(t.recipe)) << t.recipe;
+        Ref<TurntableScene> scene(new TurntableScene(mesh.get(), t.first, t.end,
+                                                     std::string(t.recipe) + "-diff",
+                                                     std::string(t.recipe) + "-dot3", lo, hi));
         ASSERT_TRUE(scene->initiate()) << posttest::readLog();
         std::string views;
         for (int k = 0; k < 4; ++k) {

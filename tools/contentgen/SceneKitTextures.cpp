@@ -1,10 +1,12 @@
 // The material texture sets of the scene-file parts and the small images their
 // programs sample, all named in the manifest:
 //
-// - material sets (name-diff RGBA with the specular level in alpha, name-spec,
-//   name-dot3; 512 x 512, tiling): "metal" (polished, the chrome of the head
-//   and the road's metal), "brushed", "plaster", "wallpaper", "wood" (aged
-//   planks), "concrete", "asphalt", "cloth";
+// - "metal-diff" (RGBA with the specular level in alpha), "metal-spec",
+//   "metal-dot3": polished metal, 512 x 512, tiling (the head's chrome, the
+//   road's metal). The other recipes of MaterialTextures (plaster,
+//   wallpaper, aged wood, brushed metal, concrete, asphalt, cloth) become the
+//   parts' own named sets ("house-diff", "walker-diff", ...), written by the
+//   parts' generators; the toolkit tests render every recipe on turntables;
 // - the voxel cubes' panel: "cube2-diff", "cube2-spec", "cube2-dot3" and the
 //   pale "cube2w-diff";
 // - "default-dot3" (a flat normal), "white", "saltogpepper" (per-texel noise
@@ -129,13 +131,6 @@ bool writeSceneKitTextures(const std::string& dataDir) {
     // nothing, so the files are the same whatever the order they finish in.
     const std::vector<std::pair<std::string, std::function<Material()>>> sets = {
         {"metal", [n] { return MaterialTextures::polishedMetal(n, 11); }},
-        {"brushed", [n] { return MaterialTextures::brushedMetal(n, 12); }},
-        {"plaster", [n] { return MaterialTextures::plaster(n, 13); }},
-        {"wood", [n] { return MaterialTextures::agedWood(n, 14); }},
-        {"concrete", [n] { return MaterialTextures::concrete(n, 15); }},
-        {"asphalt", [n] { return MaterialTextures::asphalt(n, 16); }},
-        {"wallpaper", [n] { return MaterialTextures::wallpaper(n, 17, 0x2c4541, 0x8f7a4a); }},
-        {"cloth", [n] { return MaterialTextures::cloth(n, 18, 0x3b4556); }},
         // The voxel cubes: the dark panel's full set (the pale variant's diffuse below).
         {"cube2", [] { return MaterialTextures::cubePanel(256, 19, false); }},
     };

@@ -126,8 +126,9 @@ bool buildScene(const std::string& path) {
                    {{6.0f, 3.0f, 7.0f}, {0, 1.0f, 0}});
     direction.pose(wide, 312.0f, {{7.0f, 3.5f, 0.0f}, {0, 1.0f, 0}}, false);
     direction.pose(wide, 320.0f, {{5.0f, 4.0f, -5.0f}, {0, 1.0f, 0}});
-    direction.move(close, 296.0f, {{0.8f, 1.7f, 1.4f}, {0, 1.35f, 0}}, 320.0f,
-                   {{-0.9f, 1.5f, 1.2f}, {0, 1.3f, 0}});
+    // Close on the bust (on the plinth, its face at about 0.6 m), drifting across it.
+    direction.move(close, 296.0f, {{0.7f, 0.85f, 1.3f}, {0, 0.6f, 0}}, 320.0f,
+                   {{-0.8f, 0.8f, 1.2f}, {0, 0.6f, 0}});
     direction.cut(288.0f, wide);
     direction.cut(304.0f, close);
     if (!direction.finish()) return false;
@@ -226,7 +227,7 @@ bool buildScene(const std::string& path) {
     // The figure walks in place on the slab, a stride every two beats.
     const int walker = scene.addNull("walker");
     scene.item(walker).parent = stage;
-    scene.place(walker, {2.0f, 0.0f, 2.2f}, {-0.6f, 0, 0});
+    scene.place(walker, {1.3f, 0.0f, 1.5f}, {-0.6f, 0, 0});
     const std::vector<FigureLimb> limbs = Figures::humanFigure();
     const std::vector<int> items = Figures::rig(scene, limbs, "showcase.lwo", 10, walker);
     Figures::walkCycle(scene, limbs, items, 288.0f, 2.0f);

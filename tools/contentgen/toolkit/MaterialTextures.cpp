@@ -105,26 +105,29 @@ Material MaterialTextures::agedWood(int size, uint32_t seed) {
     const Rgb light = hexColor(0x8a6242), dark = hexColor(0x3e281a), grey = hexColor(0x6a5e52);
     const int planks = 4;
     each(m, [&](int x, int y, float u, float v, size_t p) {
-        const float pv = v * planks;
-        const int plank = int(std::floor(pv));
+        // Shifted half a plank so the tile's edge runs along a plank's middle.
+        const float pv = v * planks + 0.5f;
+        const int plank = int(std::floor(pv)) % planks;
         const float across = fract(pv);  // 0..1 across the plank
         const float r0 = TileNoise::hash(plank, 0, seed), r1 = TileNoise::hash(plank, 1, seed);
         // Each plank's boards end somewhere along u: a butt joint.
+        // Each plank's board ends somewhere along u: a butt joint.
         const float joint = fract(u + r1);
-        const float warp = TileNoise::fbm(u, v, 2, 8, 3, 0.5f, seed + 2);
-        const float rings =
-            across * 7.0f + 1.8f * warp + r0 * 7.0f + 0.4f * std::sin(kTwoPi * (u + r0) * 2.0f);
-        const float ring = 0.6f * std::pow(0.5f + 0.5f * std::sin(kTwoPi * rings), 4.0f);
+        const float jointDistance = std::min(joint, 1.0f - joint) * float(m.size);  // texels
+        // Flat-sawn grain: long streaks with a slow wave, the growth rings
+        // showing as soft darker bands.
+        const float warp = TileNoise::fbm(u, v, 1, 4, 3, 0.5f, seed + 2);
+        const float rings = across * 5.0f + 1.2f * warp + r0 * 7.0f;
+        const float ring = 0.45f * std::pow(0.5f + 0.5f * std::sin(kTwoPi * rings), 4.0f);
         // Fine grain: long thin fibres along the plank.
         const float streak = TileNoise::fbm(u, v, 4, 128, 4, 0.65f, seed + 3) +
                              0.5f * TileNoise::fbm(u, v, 16, 256, 2, 0.5f, seed + 5);
         const float wear = clamp01(0.5f + TileNoise::fbm(u, v, 3, 4, 0.5f, seed + 4));
-        Rgb c = mix(light, dark, clamp01(0.35f + 0.45f * ring + 0.25f * streak + 0.3f * (r0 - 0.5f)));
+        Rgb c = mix(light, dark, clamp01(0.35f + 0.45f * ring + 0.3f * streak + 0.3f * (r0 - 0.5f)));
         c = mix(c, grey, 0.3f * wear);
         // Dark gaps between planks and at the joints.
-        const float gap =
-            std::min({smoothstep(0.0f, 0.025f, across), smoothstep(0.0f, 0.025f, 1.0f - across),
-                      smoothstep(0.0f, 0.004f, std::fabs(joint - 0.5f) - 0.495f + 0.004f) * 0.7f + 0.3f});
+        const float gap = std::min({smoothstep(0.0f, 0.025f, across), smoothstep(0.0f, 0.025f, 1.0f - across),
+                                    0.25f + 0.75f * smoothstep(0.5f, 2.0f, jointDistance)});
         m.albedo[p] = c * (0.35f + 0.65f * gap);
         m.height[p] = 0.6f * ring + 0.5f * streak + 2.5f * (gap - 1.0f) + 0.1f * TileNoise::hash(x, y, seed);
         m.specular[p] = clamp01((0.18f + 0.12f * (1.0f - ring) - 0.1f * wear) * gap);
@@ -153,9 +156,10 @@ Material MaterialTextures::polishedMetal(int size, uint32_t seed) {
     Material m(size);
     const Rgb chrome = hexColor(0xc4c9d1), smudgeTone = hexColor(0x9aa0a8);
     each(m, [&](int, int, float u, float v, size_t p) {
-        const float smudge = clamp01(0.5f + 1.2f * TileNoise::fbm(u, v, 3, 5, 0.55f, seed));
+        const float smudge = clamp01(0.3f + 1.2f * TileNoise::fbm(u, v, 3, 5, 0.55f, seed));
         const float ripple = TileNoise::fbm(u, v, 8, 3, 0.5f, seed + 1);
-        m.albedo[p] = mix(chrome, smudgeTone, 0.4f * smudge * smudge);
+        // Faint: a polished surface is seen through its reflections, not its albedo.
+        m.albedo[p] = mix(chrome, smudgeTone, 0.15f * smudge * smudge);
         m.height[p] = 0.15f * ripple;
         m.specular[p] = clamp01(0.97f - 0.3f * smudge * smudge);
     });
@@ -189,20 +193,27 @@ Material MaterialTextures::asphalt(int size, uint32_t seed) {
     Material m(size);
     const Rgb binder = hexColor(0x252527), stoneLight = hexColor(0x6e6c68), stoneDark = hexColor(0x3c3b3a);
     each(m, [&](int x, int y, float u, float v, size_t p) {
-        const TileNoise::Cells s = TileNoise::cells(u, v, 96, seed);
+        // Aggregate at two sizes; only some stones are pale, most are as dark
+        // as the binder they sit in.
+        const TileNoise::Cells coarse = TileNoise::cells(u, v, 40, seed);
+        const TileNoise::Cells fine = TileNoise::cells(u, v, 110, seed + 7);
+        const bool useCoarse = coarse.f1 < 0.3f;
+        const TileNoise::Cells& s = useCoarse ? coarse : fine;
         const float stoneTone = TileNoise::hash(int(s.id), 1, seed);
-        const float stone = 1.0f - smoothstep(0.28f, 0.4f, s.f1 + 0.15f * (stoneTone - 0.5f));
+        const float radius = useCoarse ? 0.3f : 0.38f;
+        const float stone = 1.0f - smoothstep(radius - 0.1f, radius, s.f1 + 0.1f * (stoneTone - 0.5f));
+        const float pale = stoneTone > 0.7f ? 1.0f : 0.35f * stoneTone;
         const TileNoise::Cells crack =
             TileNoise::cells(u + 0.05f * TileNoise::fbm(u, v, 4, 3, 0.5f, seed + 1), v, 3, seed + 2);
         const float crackLine = (1.0f - smoothstep(0.0f, 0.02f, crack.f2 - crack.f1)) *
                                 clamp01(TileNoise::fbm(u, v, 2, 3, 0.5f, seed + 3) * 2.0f);
         const float patch = clamp01(0.5f + TileNoise::fbm(u, v, 2, 4, 0.5f, seed + 4));
         const float grit = TileNoise::hash(x, y, seed + 5) - 0.5f;
-        Rgb c = mix(binder, mix(stoneDark, stoneLight, stoneTone), stone * 0.8f);
+        Rgb c = mix(binder, mix(stoneDark, stoneLight, pale), stone * 0.8f);
         c = c * (0.85f + 0.3f * patch + 0.1f * grit);
         m.albedo[p] = c * (1.0f - 0.7f * crackLine);
         m.height[p] = 1.4f * stone + 0.3f * grit - 3.0f * crackLine;
-        m.specular[p] = clamp01(0.12f + 0.25f * stone * stoneTone - 0.1f * crackLine);
+        m.specular[p] = clamp01(0.12f + 0.25f * stone * pale - 0.1f * crackLine);
     });
     m.bumpStrength = 1.3f;
     return m;
