@@ -10,13 +10,13 @@ using ember::Vec3;
 
 Sdf Figures::head() {
     // Built on one side (x >= 0) and mirrored where the face is symmetric.
-    Sdf cranium = Sdf::ellipsoid({0, 0.345f, -0.012f}, {0.074f, 0.092f, 0.096f});
-    Sdf face = Sdf::roundCone({0, 0.315f, 0.028f}, {0, 0.232f, 0.058f}, 0.06f, 0.026f);
-    Sdf jaw = Sdf::mirrorX(Sdf::capsule({0.05f, 0.278f, -0.005f}, {0.024f, 0.24f, 0.05f}, 0.02f));
+    Sdf cranium = Sdf::ellipsoid({0, 0.35f, -0.012f}, {0.075f, 0.086f, 0.097f});
+    Sdf face = Sdf::roundCone({0, 0.318f, 0.026f}, {0, 0.236f, 0.056f}, 0.062f, 0.03f);
+    Sdf jaw = Sdf::mirrorX(Sdf::capsule({0.052f, 0.282f, -0.01f}, {0.03f, 0.242f, 0.034f}, 0.022f));
     Sdf form = Sdf::smoothUnion(cranium, face, 0.035f);
     form = Sdf::smoothUnion(form, jaw, 0.02f);
-    Sdf cheeks = Sdf::mirrorX(Sdf::ellipsoid({0.042f, 0.308f, 0.05f}, {0.022f, 0.015f, 0.018f}));
-    form = Sdf::smoothUnion(form, cheeks, 0.028f);
+    Sdf cheeks = Sdf::mirrorX(Sdf::ellipsoid({0.04f, 0.308f, 0.05f}, {0.019f, 0.012f, 0.015f}));
+    form = Sdf::smoothUnion(form, cheeks, 0.03f);
     Sdf brow = Sdf::mirrorX(Sdf::capsule({0.008f, 0.345f, 0.084f}, {0.047f, 0.342f, 0.068f}, 0.011f));
     form = Sdf::smoothUnion(form, brow, 0.014f);
     Sdf sockets = Sdf::mirrorX(Sdf::ellipsoid({0.031f, 0.326f, 0.084f}, {0.018f, 0.012f, 0.012f}));
@@ -42,7 +42,7 @@ Sdf Figures::head() {
     Sdf ears = Sdf::mirrorX(Sdf::ellipsoid({0.074f, 0.318f, -0.006f}, {0.011f, 0.029f, 0.018f}));
     Sdf earBowl = Sdf::mirrorX(Sdf::ellipsoid({0.083f, 0.316f, -0.003f}, {0.006f, 0.018f, 0.01f}));
     form = Sdf::smoothUnion(form, Sdf::smoothSubtract(ears, earBowl, 0.003f), 0.008f);
-    Sdf neck = Sdf::roundCone({0, 0.27f, -0.025f}, {0, 0.1f, -0.01f}, 0.05f, 0.058f);
+    Sdf neck = Sdf::roundCone({0, 0.27f, -0.025f}, {0, 0.1f, -0.01f}, 0.054f, 0.062f);
     form = Sdf::smoothUnion(form, neck, 0.03f);
     // Shoulders and the top of the chest, cut flat underneath: a bust.
     Sdf chest = Sdf::ellipsoid({0, 0.055f, -0.01f}, {0.15f, 0.065f, 0.085f});
