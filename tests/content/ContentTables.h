@@ -18,6 +18,13 @@
 //
 // kPartNames: every program, texture and mesh name a part looks up; each
 // must be in the manifest (or registered by the demo itself, kDemoRegistered).
+//
+// The rows the scene-file parts will add with their content:
+//     {"pinhead.lwz", "house", 1, 27},    {"house.lwz", "house", 1, 49},
+//     {"tunnel.lwz", "walker", 0, 17},    {"tunnel.lwz", "road", 18, 37},    {"tunnel.lwz", "road", 37, 142},
+//     kImpostorPairs: {"tunnel.lwz", "road_orig.lwo", 4, "walker", "road"}
+#include <vector>
+
 namespace contenttest {
 
 struct SceneRange {
@@ -47,7 +54,6 @@ inline const SceneRange kSceneRanges[] = {
     {"showcase.lwz", "showcase.rmzh", 8, 29},
 };
 
-// Filled by the Tunnel part: {"tunnel.lwz", "road_orig.lwo", 4, "walker", "road"}.
 inline const std::vector<ImpostorPair> kImpostorPairs = {};
 
 // Textures the demo registers itself (procedural, or written by a part).
