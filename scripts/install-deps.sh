@@ -6,6 +6,7 @@ PKGS=(
   libsdl2-dev libglew-dev libtinyxml-dev libpng-dev libjpeg-dev zlib1g-dev
   libsndfile1-dev libvorbis-dev libgtk-3-dev libfreetype-dev
   libgtest-dev googletest libbenchmark-dev
+  libopenvdb-dev libboost-dev libopenmesh-dev libmeshoptimizer-dev
   fonts-league-spartan fonts-inter
   xvfb xauth xdotool x11-utils xfonts-base libgl1-mesa-dri libegl-dev libegl-mesa0 mesa-utils
   clang clang-format libclang-rt-14-dev

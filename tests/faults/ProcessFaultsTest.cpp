@@ -29,8 +29,10 @@ const std::string kCapture = EMBER_RUN_DIR "/quillmoor-capture";
 const std::string kRuntimeApp = EMBER_BINARY_DIR "/tests/ember-runtime-app";
 
 // Files no load reads: the settings dialog's picture is shown before the demo
-// loads, by the dialog alone.
-const std::vector<std::string> kNotLoaded = {"loading/dialog.png"};
+// loads, by the dialog alone; the content toolkit's showcase is read by its
+// tests and the content checks only.
+const std::vector<std::string> kNotLoaded = {"loading/dialog.png", "models/showcase.rmzh",
+                                             "scenes/showcase.lwz"};
 // Files whose absence is no error: a grey ramp stands in for the gradient,
 // with a line in the log.
 const std::vector<std::string> kOptional = {"qm_gradient.grad"};

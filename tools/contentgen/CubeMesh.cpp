@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "Generator.h"
-#include "loaders/RAWMeshWriter.h"
+#include "MeshBuilder.h"
+#include "MeshSurface.h"
 
 namespace qmgen {
 namespace {
@@ -104,34 +105,23 @@ bool writeCubes(const std::string& dataDir) {
         triangle(three[0], three[1], three[2]);
     }
 
-    ember::RawMeshData data;
-    data.flags = ember::RAWMeshLoader::HasPosition | ember::RAWMeshLoader::HasNormal |
-                 ember::RAWMeshLoader::HasTangent | ember::RAWMeshLoader::HasTexCoord;
-    data.stride = ember::RAWMeshLoader::vertexLayout(data.flags, data.slots);
-    data.vertexCount = uint32_t(vertices.size());
+    // Through the mesh builder: meshoptimizer orders the triangles for the
+    // vertex cache and the vertices for fetching, like every mesh of the demo.
+    MeshSurface surface;
     for (const Vertex& v : vertices) {
-        const float record[12] = {v.position.x, v.position.y, v.position.z, v.normal.x,
-                                  v.normal.y,   v.normal.z,   v.tangent[0], v.tangent[1],
-                                  v.tangent[2], v.tangent[3], v.uv[0],      v.uv[1]};
-        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(record);
-        data.vertices.insert(data.vertices.end(), bytes, bytes + sizeof(record));
+        MeshVertex m;
+        m.position = ember::Vec3(v.position.x, v.position.y, v.position.z);
+        m.normal = ember::Vec3(v.normal.x, v.normal.y, v.normal.z);
+        m.tangent = ember::Vec4(v.tangent[0], v.tangent[1], v.tangent[2], v.tangent[3]);
+        m.uv = ember::Vec2(v.uv[0], v.uv[1]);
+        surface.vertices.push_back(m);
     }
-    data.indexSize = 2;
-    data.indexCount = uint32_t(indices.size());
-    for (uint32_t i : indices) {
-        data.indices.push_back(uint8_t(i & 0xff));
-        data.indices.push_back(uint8_t(i >> 8));
-    }
-    ember::MeshBin bin;
-    bin.indexCount = data.indexCount;
-    bin.maxIndex = data.vertexCount - 1;
-    data.bins.push_back(bin);
-
-    const std::string path = dataDir + "/models/cubes.rmsh";
-    std::filesystem::create_directories(dataDir + "/models");
-    std::ofstream out(path, std::ios::binary);
-    if (!out || !ember::RAWMeshWriter::write(out, data)) {
-        std::fprintf(stderr, "cubes: cannot write %s\n", path.c_str());
+    surface.indices = indices;
+    MeshBuilder mesh;
+    mesh.beginPart("cube");
+    mesh.add(surface);
+    if (!mesh.write(dataDir + "/models/cubes.rmsh")) {
+        std::fprintf(stderr, "cubes: cannot write %s/models/cubes.rmsh\n", dataDir.c_str());
         return false;
     }
     return true;

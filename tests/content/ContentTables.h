@@ -1,0 +1,85 @@
+#pragma once
+// What the content checks hold the generated content to. A part adds its rows
+// here when it adds its content; the checks in ContentChecksTest.cpp need no
+// change.
+//
+// kSceneRanges: every createObjects call of a part, as (scene file under
+// data/scenes/, mesh, first, end). The mesh is its manifest name, or a file
+// under data/models/ (a name ending in ".rmsh"/".rmzh") for content the demo
+// does not load. Each range must lie inside the scene, every object layer in
+// it must name a bin of the mesh (createObjects refuses the whole range
+// otherwise), and every item's parent must lie in the same range (a parent
+// outside it silently hangs the item under the root).
+//
+// kImpostorPairs: meshes one vertex array draws the other's bin with (Tunnel
+// draws the "walker" bin of the "road_orig.lwo" layer while the "road" array
+// is bound): that bin must be the same bytes in both, with the scene item
+// that names it.
+//
+// kPartNames: every program, texture and mesh name a part looks up; each
+// must be in the manifest (or registered by the demo itself, kDemoRegistered).
+//
+// The rows the scene-file parts will add with their content:
+//     {"pinhead.lwz", "house", 1, 27},    {"house.lwz", "house", 1, 49},
+//     {"tunnel.lwz", "walker", 0, 17},    {"tunnel.lwz", "road", 18, 37},    {"tunnel.lwz", "road", 37, 142},
+//     kImpostorPairs: {"tunnel.lwz", "road_orig.lwo", 4, "walker", "road"}
+#include <vector>
+
+namespace contenttest {
+
+struct SceneRange {
+    const char* scene;
+    const char* mesh;
+    int first;
+    int end;
+};
+
+struct ImpostorPair {
+    const char* scene;       // the scene whose item names the shared layer
+    const char* objectFile;  // the item's name, e.g. "road_orig.lwo"
+    int layer;               // its layer: bin layer - 1 of both meshes
+    const char* drawnMesh;   // the mesh the item was created for ("walker")
+    const char* boundMesh;   // the mesh whose vertex array is bound ("road")
+};
+
+struct PartNames {
+    const char* part;
+    std::vector<const char*> programs;
+    std::vector<const char*> textures;
+    std::vector<const char*> meshes;
+};
+
+// The toolkit's worked example: the stage null and every object below it.
+inline const SceneRange kSceneRanges[] = {
+    {"showcase.lwz", "showcase.rmzh", 8, 29},
+};
+
+inline const std::vector<ImpostorPair> kImpostorPairs = {};
+
+// Textures the demo registers itself (procedural, or written by a part).
+inline const std::vector<const char*> kDemoRegistered = {"qm_gradient", "random_normals", "curl_vel_2d",
+                                                         "curl_vel_3d", "dance_tbo"};
+
+inline const PartNames kPartNames[] = {
+    {"Intro",
+     {"marrow/sphere", "marrow/dance", "marrow/geometry_dot3", "shadows/spotlight"},
+     {"cube-diff", "cube-spec", "cube-dot3", "dance_tbo", "qm_gradient"},
+     {"cubes"}},
+    {"Flow",
+     {"marrow/updateflow", "marrow/drawflow", "marrow/drawshape", "marrow/greetings"},
+     {"curl_vel_2d", "circle", "credits", "greetings", "qm_gradient"},
+     {}},
+    // The images the scene-file parts' programs and lights sample, from the toolkit.
+    {"scene-file parts (toolkit)",
+     {"deferred/geometry_dot3", "deferred/projectivelight", "deferred/projectivelight_shadow",
+      "deferred/spotlight_shadow"},
+     {"metal-diff",      "metal-spec",       "metal-dot3",      "cube2-diff",
+      "cube2-spec",      "cube2-dot3",       "cube2w-diff",     "default-dot3",
+      "white",           "saltogpepper",     "particle2",       "projlight",
+      "shape",           "line-01",          "circle",          "pointlight",
+      "normal_depth",    "diffuse_specular", "spotlight_sm_01", "spotlight_sm_02",
+      "spotlight_sm_03", "spotlight_sm_04"},
+     {"cubes"}},
+};
+
+}  // namespace contenttest
