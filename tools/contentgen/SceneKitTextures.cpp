@@ -7,6 +7,9 @@
 //   wallpaper, aged wood, brushed metal, concrete, asphalt, cloth) become the
 //   parts' own named sets ("house-diff", "walker-diff", ...), written by the
 //   parts' generators; the toolkit tests render every recipe on turntables;
+// - the house's "house" (wallpaper), "house2" (plaster) and "house3" (aged
+//   wood) diffuse and specular maps, 512 x 512, tiling, and "house2-inv-diff"
+//   (the plaster, cold and dark);
 // - the voxel cubes' panel: "cube2-diff", "cube2-spec", "cube2-dot3" and the
 //   pale "cube2w-diff";
 // - "default-dot3" (a flat normal), "white", "saltogpepper" (per-texel noise
@@ -142,6 +145,28 @@ bool writeSceneKitTextures(const std::string& dataDir) {
     bool ok = true;
     for (std::future<bool>& f : done) ok = f.get() && ok;
     if (!ok) return false;
+    // The house's walls and woodwork, shared by every part that builds rooms or streets from
+    // the house pieces: faded damask, warm plaster, aged boards. Their materials bump with
+    // "default-dot3", so only the diffuse and specular maps are written.
+    const std::vector<std::pair<std::string, std::function<Material()>>> houseSets = {
+        {"house", [n] { return MaterialTextures::wallpaper(n, 23, 0x8c6f55, 0xb59a74); }},
+        {"house2", [n] { return MaterialTextures::tinted(MaterialTextures::plaster(n, 29), 0xd8c8ae); }},
+        {"house3", [n] { return MaterialTextures::agedWood(n, 31); }},
+    };
+    std::vector<std::future<bool>> houses;
+    for (const auto& [name, make] : houseSets)
+        houses.push_back(std::async(std::launch::async, [&dir, name = name, make = make] {
+            const Material m = make();
+            return writePNG(dir + "/" + name + "-diff.png", MaterialTextures::diffuseImage(m)) &&
+                   writePNG(dir + "/" + name + "-spec.png", MaterialTextures::specularImage(m));
+        }));
+    for (std::future<bool>& f : houses) ok = f.get() && ok;
+    if (!ok) return false;
+    // The house's plaster at night: the same structure, cold and dark, for the rooms and
+    // streets the cooler parts build from the house pieces.
+    if (!writePNG(dir + "/house2-inv-diff.png", MaterialTextures::diffuseImage(MaterialTextures::tinted(
+                                                    MaterialTextures::plaster(n, 29), 0x3a4350))))
+        return false;
     if (!writePNG(dir + "/cube2w-diff.png",
                   MaterialTextures::diffuseImage(MaterialTextures::cubePanel(256, 19, true))))
         return false;
