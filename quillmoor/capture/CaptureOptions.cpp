@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace qm {
 
@@ -61,200 +62,204 @@ void CaptureOptions::chunkFrames(int64_t total, int32_t chunk, int32_t chunks, i
     *end = total * (chunk + 1) / chunks;
 }
 
-bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options, std::string* error) {
-    CaptureOptions o;
-    bool haveBeat = false, haveFrom = false, haveTo = false, haveSize = false, haveFps = false;
-    bool help = false, listParts = false, haveChunk = false;
-    std::string preset;
+namespace {
 
+bool fail(std::string* error, std::string text) {
+    *error = std::move(text);
+    return false;
+}
+
+// What the command line said, before the mode is decided from it.
+struct Given {
+    CaptureOptions o;
+    bool beat = false, from = false, to = false, size = false, fps = false, chunk = false;
+    bool help = false, listParts = false;
+    std::string preset;
+};
+
+// Options without a value; false when arg is none of them.
+bool readFlag(const std::string& arg, Given& g) {
+    if (arg == "--help" || arg == "-h")
+        g.help = true;
+    else if (arg == "--list-parts")
+        g.listParts = true;
+    else if (arg == "--stats")
+        g.o.stats = true;
+    else if (arg == "--quiet")
+        g.o.quiet = true;
+    else
+        return false;
+    return true;
+}
+
+bool takesValue(const std::string& arg) {
+    for (const char* name : {"--size", "--fps", "--beat", "--from", "--to", "--output", "-o", "--chunk",
+                             "--join", "--scene", "--preset"})
+        if (arg == name) return true;
+    return false;
+}
+
+bool readChunk(const std::string& v, CaptureOptions& o) {
+    const size_t slash = v.find('/');
+    return slash != std::string::npos && parseInt(v.substr(0, slash), 0, 99999, &o.chunk) &&
+           parseInt(v.substr(slash + 1), 1, 100000, &o.chunks) && o.chunk < o.chunks;
+}
+
+// One option that takes a value (takesValue(arg)); false with *error set when the value is bad.
+bool readValue(const std::string& arg, const std::string& v, Given& g, std::string* error) {
+    CaptureOptions& o = g.o;
+    if (arg == "--size") {
+        if (!parseSize(v, &o.width, &o.height))
+            return fail(error, "bad --size '" + v + "' (expected WxH, each 16 to 16384)");
+        g.size = true;
+    } else if (arg == "--fps") {
+        if (!parseInt(v, 1, 240, &o.fps))
+            return fail(error, "bad --fps '" + v + "' (expected a whole number from 1 to 240)");
+        g.fps = true;
+    } else if (arg == "--beat" || arg == "--from" || arg == "--to") {
+        double* target = arg == "--beat" ? &o.beat : (arg == "--from" ? &o.from : &o.to);
+        if (!parseBeat(v, target))
+            return fail(error, "bad " + arg + " '" + v + "' (expected a beat, 0 or more)");
+        (arg == "--beat" ? g.beat : (arg == "--from" ? g.from : g.to)) = true;
+    } else if (arg == "--output" || arg == "-o") {
+        if (v.empty()) return fail(error, "empty --output");
+        o.output = v;
+    } else if (arg == "--chunk") {
+        if (!readChunk(v, o)) return fail(error, "bad --chunk '" + v + "' (expected I/N with 0 <= I < N)");
+        g.chunk = true;
+    } else if (arg == "--join") {
+        if (v.empty()) return fail(error, "empty --join");
+        o.join = v;
+    } else if (arg == "--scene") {
+        if (v == "quillmoor")
+            o.scene = CaptureOptions::Scene::Quillmoor;
+        else if (v == "beat-test")
+            o.scene = CaptureOptions::Scene::BeatTest;
+        else
+            return fail(error, "unknown --scene '" + v + "' (quillmoor or beat-test)");
+    } else if (arg == "--preset") {
+        g.preset = v;
+        if (g.preset != "party") return fail(error, "unknown --preset '" + g.preset + "' (party)");
+    }
+    return true;
+}
+
+bool readArguments(int argc, const char* const* argv, Given& g, std::string* error) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        auto value = [&](std::string* out) {
-            if (i + 1 >= argc) {
-                *error = "option " + arg + " needs a value";
-                return false;
-            }
-            *out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "--help" || arg == "-h") {
-            help = true;
-        } else if (arg == "--list-parts") {
-            listParts = true;
-        } else if (arg == "--stats") {
-            o.stats = true;
-        } else if (arg == "--quiet") {
-            o.quiet = true;
-        } else if (arg == "--size") {
-            if (!value(&v)) return false;
-            if (!parseSize(v, &o.width, &o.height)) {
-                *error = "bad --size '" + v + "' (expected WxH, each 16 to 16384)";
-                return false;
-            }
-            haveSize = true;
-        } else if (arg == "--fps") {
-            if (!value(&v)) return false;
-            if (!parseInt(v, 1, 240, &o.fps)) {
-                *error = "bad --fps '" + v + "' (expected a whole number from 1 to 240)";
-                return false;
-            }
-            haveFps = true;
-        } else if (arg == "--beat" || arg == "--from" || arg == "--to") {
-            if (!value(&v)) return false;
-            double* target = arg == "--beat" ? &o.beat : (arg == "--from" ? &o.from : &o.to);
-            if (!parseBeat(v, target)) {
-                *error = "bad " + arg + " '" + v + "' (expected a beat, 0 or more)";
-                return false;
-            }
-            (arg == "--beat" ? haveBeat : (arg == "--from" ? haveFrom : haveTo)) = true;
-        } else if (arg == "--output" || arg == "-o") {
-            if (!value(&v)) return false;
-            if (v.empty()) {
-                *error = "empty --output";
-                return false;
-            }
-            o.output = v;
-        } else if (arg == "--chunk") {
-            if (!value(&v)) return false;
-            const size_t slash = v.find('/');
-            if (slash == std::string::npos || !parseInt(v.substr(0, slash), 0, 99999, &o.chunk) ||
-                !parseInt(v.substr(slash + 1), 1, 100000, &o.chunks) || o.chunk >= o.chunks) {
-                *error = "bad --chunk '" + v + "' (expected I/N with 0 <= I < N)";
-                return false;
-            }
-            haveChunk = true;
-        } else if (arg == "--join") {
-            if (!value(&v)) return false;
-            if (v.empty()) {
-                *error = "empty --join";
-                return false;
-            }
-            o.join = v;
-        } else if (arg == "--scene") {
-            if (!value(&v)) return false;
-            if (v == "quillmoor")
-                o.scene = CaptureOptions::Scene::Quillmoor;
-            else if (v == "beat-test")
-                o.scene = CaptureOptions::Scene::BeatTest;
-            else {
-                *error = "unknown --scene '" + v + "' (quillmoor or beat-test)";
-                return false;
-            }
-        } else if (arg == "--preset") {
-            if (!value(&preset)) return false;
-            if (preset != "party") {
-                *error = "unknown --preset '" + preset + "' (party)";
-                return false;
-            }
-        } else {
-            *error = "unknown argument '" + arg + "'";
-            return false;
-        }
+        if (readFlag(arg, g)) continue;
+        if (!takesValue(arg)) return fail(error, "unknown argument '" + arg + "'");
+        if (i + 1 >= argc) return fail(error, "option " + arg + " needs a value");
+        if (!readValue(arg, argv[++i], g, error)) return false;
     }
+    return true;
+}
 
-    if (help) {
-        o.mode = CaptureOptions::Mode::Help;
-        *options = o;
-        return true;
-    }
-    if (listParts) {
-        // Only the load matters: nothing is rendered or written.
-        if (haveBeat || haveFrom || haveTo || haveFps || o.stats || !o.output.empty() || !preset.empty() ||
-            haveChunk || !o.join.empty()) {
-            *error =
-                "--list-parts takes no --beat, --from/--to, --fps, --output, --stats, --preset, --chunk or "
-                "--join";
-            return false;
-        }
-        o.mode = CaptureOptions::Mode::ListParts;
-        *options = o;
-        return true;
-    }
-    // The preset fills in what the command line leaves open.
-    if (preset == "party") {
-        if (!haveSize) o.width = 1920, o.height = 1080;
-        if (!haveFps) o.fps = 60;
-    }
-
-    if (haveBeat && (haveFrom || haveTo)) {
-        *error = "--beat and --from/--to exclude each other";
+// "--list-parts" only loads the demo: nothing is rendered or written.
+bool listPartsMode(const Given& g, std::string* error) {
+    if (g.beat || g.from || g.to || g.fps || g.o.stats || !g.o.output.empty() || !g.preset.empty() ||
+        g.chunk || !g.o.join.empty()) {
+        *error =
+            "--list-parts takes no --beat, --from/--to, --fps, --output, --stats, --preset, --chunk or "
+            "--join";
         return false;
     }
-    if (!haveBeat && !(haveFrom && haveTo)) {
-        *error = haveFrom || haveTo ? "a range needs both --from and --to"
-                                    : "nothing to capture (--beat or --from/--to)";
-        return false;
-    }
-    if (!haveBeat && o.to <= o.from) {
-        *error = "--to must lie after --from";
-        return false;
-    }
+    return true;
+}
 
-    const bool png = endsWith(o.output, ".png");
-    const bool video = endsWith(o.output, ".mp4");
-    const bool directory = endsWith(o.output, "/");
-    if (!o.join.empty()) {
-        if (haveBeat || !video || o.stats || haveChunk) {
-            *error = "--join takes a range (--from/--to) and --output FILE.mp4, no --stats or --chunk";
-            return false;
-        }
-        if (o.width % 2 != 0 || o.height % 2 != 0) {
-            *error = "a video needs an even width and height";
-            return false;
-        }
-        o.mode = CaptureOptions::Mode::Join;
-        *options = o;
-        return true;
+// A still or a range, never both, and a range that runs forward.
+bool checkWhat(const Given& g, std::string* error) {
+    if (g.beat && (g.from || g.to)) return fail(error, "--beat and --from/--to exclude each other");
+    if (!g.beat && !(g.from && g.to)) {
+        *error = g.from || g.to ? "a range needs both --from and --to"
+                                : "nothing to capture (--beat or --from/--to)";
+        return false;
     }
-    if (haveBeat) {
-        if (haveChunk) {
-            *error = "--chunk applies to a range, not to --beat";
-            return false;
-        }
-        if (o.output.empty()) {
-            if (!o.stats) {
-                *error = "--beat needs --output FILE.png or --stats";
-                return false;
-            }
-            o.mode = CaptureOptions::Mode::Measure;
-            o.from = o.beat;
-            o.to = o.beat;
-        } else if (png) {
-            o.mode = CaptureOptions::Mode::Still;
-        } else {
-            *error = "--beat writes a .png file, not '" + o.output + "'";
-            return false;
-        }
-    } else if (o.output.empty()) {
-        if (!o.stats) {
-            *error = "a range needs --output DIR/ or FILE.mp4, or --stats";
-            return false;
-        }
+    if (!g.beat && g.o.to <= g.o.from) return fail(error, "--to must lie after --from");
+    return true;
+}
+
+bool evenSize(const CaptureOptions& o, std::string* error) {
+    // 4:2:0 chroma halves both sides.
+    if (o.width % 2 != 0 || o.height % 2 != 0) return fail(error, "a video needs an even width and height");
+    return true;
+}
+
+bool joinMode(Given& g, std::string* error) {
+    if (g.beat || !endsWith(g.o.output, ".mp4") || g.o.stats || g.chunk) {
+        *error = "--join takes a range (--from/--to) and --output FILE.mp4, no --stats or --chunk";
+        return false;
+    }
+    g.o.mode = CaptureOptions::Mode::Join;
+    return evenSize(g.o, error);
+}
+
+// A still: a PNG, or only measured with --stats.
+bool stillMode(Given& g, std::string* error) {
+    CaptureOptions& o = g.o;
+    if (g.chunk) return fail(error, "--chunk applies to a range, not to --beat");
+    if (o.output.empty()) {
+        if (!o.stats) return fail(error, "--beat needs --output FILE.png or --stats");
         o.mode = CaptureOptions::Mode::Measure;
-    } else if (directory) {
+        o.from = o.beat;
+        o.to = o.beat;
+    } else if (endsWith(o.output, ".png")) {
+        o.mode = CaptureOptions::Mode::Still;
+    } else {
+        return fail(error, "--beat writes a .png file, not '" + o.output + "'");
+    }
+    return true;
+}
+
+// A range: numbered frames, a video, or only measured with --stats.
+bool rangeMode(Given& g, std::string* error) {
+    CaptureOptions& o = g.o;
+    if (o.output.empty()) {
+        if (!o.stats) return fail(error, "a range needs --output DIR/ or FILE.mp4, or --stats");
+        o.mode = CaptureOptions::Mode::Measure;
+    } else if (endsWith(o.output, "/")) {
         o.mode = CaptureOptions::Mode::Frames;
-    } else if (video) {
+    } else if (endsWith(o.output, ".mp4")) {
         o.mode = CaptureOptions::Mode::Video;
-        // 4:2:0 chroma halves both sides.
-        if (o.width % 2 != 0 || o.height % 2 != 0) {
-            *error = "a video needs an even width and height";
-            return false;
-        }
+        if (!evenSize(o, error)) return false;
     } else {
         *error = "a range writes into a directory ending in '/' or a .mp4 file, not '" + o.output + "'";
         return false;
     }
-    if (haveChunk && o.mode != CaptureOptions::Mode::Frames && o.mode != CaptureOptions::Mode::Measure) {
+    if (g.chunk && o.mode != CaptureOptions::Mode::Frames && o.mode != CaptureOptions::Mode::Measure) {
         // A video's audio must run over the whole range: chunks join through --join.
         *error = "--chunk writes frames into a directory (or measures with --stats), not a video";
         return false;
     }
-    if (preset == "party" && o.mode != CaptureOptions::Mode::Video) {
-        *error = "--preset party makes a video (--output FILE.mp4)";
-        return false;
+    return true;
+}
+
+}  // namespace
+
+bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options, std::string* error) {
+    Given g;
+    if (!readArguments(argc, argv, g, error)) return false;
+    if (g.help) {
+        g.o.mode = CaptureOptions::Mode::Help;
+    } else if (g.listParts) {
+        if (!listPartsMode(g, error)) return false;
+        g.o.mode = CaptureOptions::Mode::ListParts;
+    } else {
+        // The preset fills in what the command line leaves open.
+        if (g.preset == "party") {
+            if (!g.size) g.o.width = 1920, g.o.height = 1080;
+            if (!g.fps) g.o.fps = 60;
+        }
+        if (!checkWhat(g, error)) return false;
+        if (!g.o.join.empty()) {
+            if (!joinMode(g, error)) return false;
+        } else {
+            if (!(g.beat ? stillMode(g, error) : rangeMode(g, error))) return false;
+            if (g.preset == "party" && g.o.mode != CaptureOptions::Mode::Video)
+                return fail(error, "--preset party makes a video (--output FILE.mp4)");
+        }
     }
-    *options = o;
+    *options = g.o;
     return true;
 }
 

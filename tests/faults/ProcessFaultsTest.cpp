@@ -170,7 +170,9 @@ TEST_P(MissingFiles, EachRefusedWithItsNameOrLoadedWhereItMayBe) {
     std::vector<std::string> files;
     for (const std::string& file : dataFiles())
         if (folderOf(file) == folder) files.push_back(file);
-    if (folder != "other") ASSERT_FALSE(files.empty()) << "no content in " << folder;
+    if (folder != "other") {
+        ASSERT_FALSE(files.empty()) << "no content in " << folder;
+    }
     faults::FigureLine line("missing files in " + folder);
     int notLoaded = 0, optional = 0;
     for (const std::string& file : files) {
@@ -243,7 +245,9 @@ TEST_P(ProgramFailures, EachRefusedWithTheProgramsName) {
         const bool known = own == "deferred" || own == "post" || own == "marrow" || own == "shadows";
         if (own == family || (family == "other" && !known)) programs.push_back(program);
     }
-    if (family != "other") ASSERT_FALSE(programs.empty()) << "no " << family << "/ programs";
+    if (family != "other") {
+        ASSERT_FALSE(programs.empty()) << "no " << family << "/ programs";
+    }
     faults::FigureLine line("shader compile and link failures in " + family);
     // Text no compiler takes, and a vertex stage that compiles but cannot link.
     const std::string broken = "#version 330 core\nvoid main() { this is not glsl; }\n";
