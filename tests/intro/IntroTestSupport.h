@@ -9,20 +9,12 @@
 #include "core/Logger.h"
 #include "core/Object.h"
 #include "scene/Envelope.h"
+#include "support/TestLog.h"
 
 namespace introtest {
 
-// Opens a fresh log in the test's scratch directory.
-inline void openLog() {
-    ember::Logger::instance().open("log.txt");
-}
-
-inline std::string readLog() {
-    std::ifstream in("log.txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testlog::openLog;
+using testlog::readLog;
 
 // A linear envelope from (t0, v0) to (t1, v1).
 inline ember::Ref<ember::Envelope> ramp(float t0, float v0, float t1, float v1) {

@@ -50,23 +50,57 @@ Ref<Texture2D> depthMap() {
 
 }  // namespace
 
+Ref<VertexBuffer> MeshData::uploadVertices() const {
+    Ref<VertexBuffer> buffer(new VertexBuffer());
+    buffer->setStride(48);
+    buffer->addAttribute(AttributeSemantic::Position, 0, 3);
+    buffer->addAttribute(AttributeSemantic::Normal, 12, 3);
+    buffer->addAttribute(AttributeSemantic::Tangent, 24, 4);
+    buffer->addAttribute(AttributeSemantic::TexCoord, 40, 2);
+    buffer->create();
+    buffer->bufferData(BufferUsage::StaticDraw, static_cast<GLsizeiptr>(vertices.size() * 4),
+                       vertices.data());
+    buffer->unbind();
+    return buffer;
+}
+
+Ref<IndexBuffer> MeshData::uploadIndices() const {
+    Ref<IndexBuffer> buffer(new IndexBuffer());
+    buffer->setIndexSize(4);
+    buffer->create();
+    buffer->bufferData(BufferUsage::StaticDraw, static_cast<GLsizeiptr>(indices.size() * 4), indices.data());
+    buffer->unbind();
+    return buffer;
+}
+
+MeshBin MeshData::triangleBin() const {
+    MeshBin bin;
+    bin.indexCount = static_cast<uint32_t>(indices.size());
+    bin.maxIndex = count() - 1;
+    bin.primitiveType = 4;
+    return bin;
+}
+
+Ref<Material> dot3Material(Mesh& mesh, const std::string& diffuse, const std::string& bump,
+                           Ref<VAOModel>& model) {
+    Program* dot3 = programRegistry().get("deferred/geometry_dot3").get();
+    Ref<VertexArrayObject> vao =
+        VertexArrayObjectBuilder::buildVertexArrayObject(dot3, mesh.vertexBuffer(), mesh.indexBuffer());
+    vao->setIndexSize(mesh.indexBuffer()->indexSize());
+    MaterialBuilder builder;
+    builder.begin(true, true);
+    builder.setProgram(dot3);
+    builder.samplerBuilder.addTexture(diffuse, "diffuse");
+    builder.samplerBuilder.addTexture(bump, "bump");
+    Ref<Material> material = builder.finish();
+    model = new VAOModel(vao.get());
+    material->addChild(model.get());
+    return material;
+}
+
 Node* LitTestScene::addMesh(Node* parent, const MeshData& mesh, const Vec4& tint, float specular) {
-    Ref<VertexBuffer> vertices(new VertexBuffer());
-    vertices->setStride(48);
-    vertices->addAttribute(AttributeSemantic::Position, 0, 3);
-    vertices->addAttribute(AttributeSemantic::Normal, 12, 3);
-    vertices->addAttribute(AttributeSemantic::Tangent, 24, 4);
-    vertices->addAttribute(AttributeSemantic::TexCoord, 40, 2);
-    vertices->create();
-    vertices->bufferData(BufferUsage::StaticDraw, static_cast<GLsizeiptr>(mesh.vertices.size() * 4),
-                         mesh.vertices.data());
-    vertices->unbind();
-    Ref<IndexBuffer> indices(new IndexBuffer());
-    indices->setIndexSize(4);
-    indices->create();
-    indices->bufferData(BufferUsage::StaticDraw, static_cast<GLsizeiptr>(mesh.indices.size() * 4),
-                        mesh.indices.data());
-    indices->unbind();
+    Ref<VertexBuffer> vertices = mesh.uploadVertices();
+    Ref<IndexBuffer> indices = mesh.uploadIndices();
     Program* dot3 = programRegistry().get("deferred/geometry_dot3").get();
     Ref<VertexArrayObject> vao =
         VertexArrayObjectBuilder::buildVertexArrayObject(dot3, vertices.get(), indices.get());
@@ -83,11 +117,7 @@ Node* LitTestScene::addMesh(Node* parent, const MeshData& mesh, const Vec4& tint
     builder.uniformsBuilder.addFloat("specularLevel", 1, &speculars_.back());
     Ref<Material> material = builder.finish();
     Ref<VAOModel> model(new VAOModel(vao.get()));
-    MeshBin bin;
-    bin.indexCount = static_cast<uint32_t>(mesh.indices.size());
-    bin.maxIndex = mesh.count() - 1;
-    bin.primitiveType = 4;
-    Ref<SubModel> part(new SubModel(bin, 0));
+    Ref<SubModel> part(new SubModel(mesh.triangleBin(), 0));
     // Bit 2: drawn into shadow maps.
     material->mask = model->mask = part->mask = 2;
     model->addChild(part.get());

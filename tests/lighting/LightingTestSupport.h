@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lighting/DeferredScene.h"
+#include "loaders/Mesh.h"
 #include "loaders/PNGLoader.h"
 #include "post/BlitEngine.h"
 #include "post/PostTestSupport.h"
@@ -56,6 +57,12 @@ struct MeshData {
         vertices.insert(vertices.end(), values, values + 12);
     }
     uint32_t count() const { return static_cast<uint32_t>(vertices.size() / 12); }
+
+    // The vertices and indices in GL buffers with the layout above, and the one
+    // triangle bin that draws them all.
+    ember::Ref<ember::VertexBuffer> uploadVertices() const;
+    ember::Ref<ember::IndexBuffer> uploadIndices() const;
+    ember::MeshBin triangleBin() const;
 
     // A quad centred at c with half extents along a and b (normal a x b).
     void quad(const ember::Vec3& c, const ember::Vec3& a, const ember::Vec3& b) {
@@ -100,6 +107,12 @@ struct MeshData {
             }
     }
 };
+
+// A "deferred/geometry_dot3" material sampling the registered textures diffuse
+// and bump over one VAO model of the mesh's buffers (returned in model); the
+// caller adds the sub-models it draws.
+ember::Ref<ember::Material> dot3Material(ember::Mesh& mesh, const std::string& diffuse,
+                                         const std::string& bump, ember::Ref<ember::VAOModel>& model);
 
 // Which lights the test scene gets.
 enum LightBits : uint32_t {

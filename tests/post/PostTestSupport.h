@@ -23,15 +23,11 @@
 #include "rend/Texture1D.h"
 #include "rend/Texture2D.h"
 #include "support/GLTestContext.h"
+#include "support/TestLog.h"
 
 namespace posttest {
 
-inline std::string readLog() {
-    std::ifstream in("log.txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testlog::readLog;
 
 // One draw as the probe saw it (std430 layout of the shader's record).
 struct DrawRecord {

@@ -14,15 +14,11 @@
 #include "rend/Program.h"
 #include "rend/Shader.h"
 #include "support/GLTestContext.h"
+#include "support/TestLog.h"
 
 namespace rendtest {
 
-inline std::string readLog() {
-    std::ifstream in("log.txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testlog::readLog;
 
 inline std::vector<std::string> logLines() {
     std::vector<std::string> lines;

@@ -11,15 +11,11 @@
 #include "core/Math.h"
 #include "scene/Controller.h"
 #include "scene/Node.h"
+#include "support/TestLog.h"
 
 namespace scenetest {
 
-inline std::string readLog() {
-    std::ifstream in("log.txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testlog::readLog;
 
 // No engine check has logged a GL error in this process's log so far.
 inline void expectNoGLErrorLogged() {

@@ -41,18 +41,8 @@ public:
         camera = cameras[0];
         root_->insertSibling(new AmbientLight(Vec3(1, 1, 1), 0.12f), false);
         loader.createLights(root_.get());
-        Program* dot3 = programRegistry().get("deferred/geometry_dot3").get();
-        Ref<VertexArrayObject> vao = VertexArrayObjectBuilder::buildVertexArrayObject(
-            dot3, mesh_->vertexBuffer(), mesh_->indexBuffer());
-        vao->setIndexSize(mesh_->indexBuffer()->indexSize());
-        MaterialBuilder builder;
-        builder.begin(true, true);
-        builder.setProgram(dot3);
-        builder.samplerBuilder.addTexture("plaster-diff", "diffuse");
-        builder.samplerBuilder.addTexture("plaster-dot3", "bump");
-        Ref<Material> material = builder.finish();
-        Ref<VAOModel> model(new VAOModel(vao.get()));
-        material->addChild(model.get());
+        Ref<VAOModel> model;
+        Ref<Material> material = dot3Material(*mesh_, "plaster-diff", "plaster-dot3", model);
         root_->insertChild(material.get());
         const int32_t first = loader.findItem("stage");
         if (first < 0 || !loader.createObjects(model.get(), mesh_.get(), first,

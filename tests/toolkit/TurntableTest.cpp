@@ -57,20 +57,10 @@ public:
         camera = camera_;
         cameras.push_back(camera_);
 
-        Program* dot3 = programRegistry().get("deferred/geometry_dot3").get();
-        Ref<VertexArrayObject> vao = VertexArrayObjectBuilder::buildVertexArrayObject(
-            dot3, mesh_->vertexBuffer(), mesh_->indexBuffer());
-        vao->setIndexSize(mesh_->indexBuffer()->indexSize());
-        MaterialBuilder builder;
-        builder.begin(true, true);
-        builder.setProgram(dot3);
-        builder.samplerBuilder.addTexture(diffuse_, "diffuse");
-        builder.samplerBuilder.addTexture(bump_, "bump");
-        Ref<Material> material = builder.finish();
-        Ref<VAOModel> model(new VAOModel(vao.get()));
+        Ref<VAOModel> model;
+        Ref<Material> material = dot3Material(*mesh_, diffuse_, bump_, model);
         for (int k = first_; k < end_; ++k)
             model->addChild(new SubModel(mesh_->bins()[static_cast<size_t>(k)], 0));
-        material->addChild(model.get());
         root_->addChild(material.get());
 
         const Vec3 centre = (lo_ + hi_) * 0.5f;

@@ -34,27 +34,7 @@ Ref<Program> VoxelTest::registerDemoProgram(const std::string& name) {
 }
 
 Ref<Mesh> VoxelTest::makeMesh(const lighttest::MeshData& data, const std::string& name) {
-    Ref<VertexBuffer> vertices(new VertexBuffer());
-    vertices->setStride(48);
-    vertices->addAttribute(AttributeSemantic::Position, 0, 3);
-    vertices->addAttribute(AttributeSemantic::Normal, 12, 3);
-    vertices->addAttribute(AttributeSemantic::Tangent, 24, 4);
-    vertices->addAttribute(AttributeSemantic::TexCoord, 40, 2);
-    vertices->create();
-    vertices->bufferData(BufferUsage::StaticDraw, static_cast<GLsizeiptr>(data.vertices.size() * 4),
-                         data.vertices.data());
-    vertices->unbind();
-    Ref<IndexBuffer> indices(new IndexBuffer());
-    indices->setIndexSize(4);
-    indices->create();
-    indices->bufferData(BufferUsage::StaticDraw, static_cast<GLsizeiptr>(data.indices.size() * 4),
-                        data.indices.data());
-    indices->unbind();
-    MeshBin bin;
-    bin.indexCount = static_cast<uint32_t>(data.indices.size());
-    bin.maxIndex = data.count() - 1;
-    bin.primitiveType = 4;
-    Ref<Mesh> mesh(new Mesh(vertices, indices, {bin}));
+    Ref<Mesh> mesh(new Mesh(data.uploadVertices(), data.uploadIndices(), {data.triangleBin()}));
     mesh->setName(name);
     mesh->setCounts(data.count(), static_cast<uint32_t>(data.indices.size()));
     return mesh;

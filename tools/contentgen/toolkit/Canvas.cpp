@@ -28,14 +28,18 @@ float smoothstep(float e0, float e1, float x) {
     return t * t * (3.0f - 2.0f * t);
 }
 
-float hash01(uint32_t x, uint32_t y, uint32_t seed) {
+uint32_t hash32(uint32_t x, uint32_t y, uint32_t seed) {
     uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u ^ seed * 0xcb1ab31fu;
     h ^= h >> 16;
     h *= 0x7feb352du;
     h ^= h >> 15;
     h *= 0x846ca68bu;
     h ^= h >> 16;
-    return (h >> 8) * (1.0f / 16777216.0f);
+    return h;
+}
+
+float hash01(uint32_t x, uint32_t y, uint32_t seed) {
+    return (hash32(x, y, seed) >> 8) * (1.0f / 16777216.0f);
 }
 
 Mask::Mask(int w, int h) : width(w), height(h), values(static_cast<size_t>(w) * h, 0.0f) {}

@@ -75,7 +75,8 @@ private:
 // thickness, into `mask` (coverage combined by maximum). `endFade` pixels at each end fade out.
 void drawHorizontalBar(Mask& mask, float x0, float x1, float y, float thickness, float endFade);
 
-// A deterministic hash of two integers to [0, 1).
+// A deterministic hash of two integers and a seed; hash01 maps it to [0, 1).
+uint32_t hash32(uint32_t x, uint32_t y, uint32_t seed);
 float hash01(uint32_t x, uint32_t y, uint32_t seed);
 
 }  // namespace qmgen

@@ -2,19 +2,11 @@
 
 #include <cmath>
 
+#include "Canvas.h"
+
 namespace qmgen {
 
 namespace {
-
-uint32_t mix(uint32_t x, uint32_t y, uint32_t seed) {
-    uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u ^ seed * 0xcb1ab31fu;
-    h ^= h >> 16;
-    h *= 0x7feb352du;
-    h ^= h >> 15;
-    h *= 0x846ca68bu;
-    h ^= h >> 16;
-    return h;
-}
 
 int wrap(int i, int period) {
     const int m = i % period;
@@ -28,7 +20,7 @@ float fade(float t) {
 }  // namespace
 
 float TileNoise::hash(int32_t x, int32_t y, uint32_t seed) {
-    return (mix(uint32_t(x), uint32_t(y), seed) >> 8) * (1.0f / 16777216.0f);
+    return hash01(uint32_t(x), uint32_t(y), seed);
 }
 
 float TileNoise::gradient(float u, float v, int period, uint32_t seed) {
@@ -41,7 +33,7 @@ float TileNoise::gradient(float u, float v, int periodX, int periodY, uint32_t s
     const int ix = int(fx), iy = int(fy);
     const float dx = x - fx, dy = y - fy;
     auto corner = [&](int cx, int cy, float ox, float oy) {
-        const uint32_t h = mix(uint32_t(wrap(ix + cx, periodX)), uint32_t(wrap(iy + cy, periodY)), seed);
+        const uint32_t h = hash32(uint32_t(wrap(ix + cx, periodX)), uint32_t(wrap(iy + cy, periodY)), seed);
         const float a = float(h >> 8) * (6.2831853f / 16777216.0f);
         return std::cos(a) * ox + std::sin(a) * oy;
     };
@@ -79,7 +71,7 @@ TileNoise::Cells TileNoise::cells(float u, float v, int period, uint32_t seed) {
             if (d < c.f1) {
                 c.f2 = c.f1;
                 c.f1 = d;
-                c.id = mix(uint32_t(cx), uint32_t(cy), seed + 13u);
+                c.id = hash32(uint32_t(cx), uint32_t(cy), seed + 13u);
             } else if (d < c.f2) {
                 c.f2 = d;
             }
