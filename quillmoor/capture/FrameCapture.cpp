@@ -266,7 +266,7 @@ int FrameCapture::run(OfflineRun& offline) {
                 exitCode = kExitLoad;
                 break;
             }
-            const double gpuMilliseconds = static_cast<double>(timer->getResult()) / 1.0e6;
+            const double gpuMilliseconds = static_cast<double>(timer->getResult64()) / 1.0e6;
             const std::vector<std::string> parts = activeParts(beat);
             stats.add(parts, cpuMilliseconds, gpuMilliseconds, static_cast<double>(glCalls));
             if (measure) stats.addPasses(parts, passTimer.endFrame());

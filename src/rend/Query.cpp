@@ -54,4 +54,12 @@ uint32_t Query::getResult() {
     return result_;
 }
 
+uint64_t Query::getResult64() {
+    GLuint64 value = 0;
+    glGetQueryObjectui64v(glName_, GL_QUERY_RESULT, &value);
+    checkGLError(__LINE__, "Query::getResult64", kSource);
+    result_ = value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value);
+    return value;
+}
+
 }  // namespace ember

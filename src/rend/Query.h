@@ -37,6 +37,9 @@ public:
 
     // Waits for and returns the query's result (GL_QUERY_RESULT); also stored.
     uint32_t getResult();
+    // The same result in 64 bits: elapsed-time queries count nanoseconds, so
+    // anything longer than 4.29 s saturates the 32-bit result.
+    uint64_t getResult64();
 
     QueryTarget target() const { return target_; }
     GLenum glTarget() const { return queryTargetToGL(target_); }

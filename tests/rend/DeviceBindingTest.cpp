@@ -442,6 +442,7 @@ TEST_F(DeviceTest, TransformFeedbackCapturesEveryPointAndTheQueryCountsThem) {
     EXPECT_EQ(getInt(GL_TRANSFORM_FEEDBACK_BUFFER_BINDING), 0);
     EXPECT_TRUE(query->ended());
     EXPECT_EQ(query->getResult(), 5u);
+    EXPECT_EQ(query->getResult64(), 5u);
 
     std::vector<float> output(8 * 4, -7.0f);
     glBindBuffer(GL_ARRAY_BUFFER, capture->glName());
