@@ -9,7 +9,11 @@
 //    1   shell woodwork  the hall and study  world coordinates (floors,
 //                                            ceilings, beams, skirting,
 //                                            cornices, window and door
-//                                            frames, stair stringers, landing)
+//                                            frames, stair stringers, landing,
+//                                            and the fixed furniture: the
+//                                            column under the landing, the
+//                                            study's bookcases, desk and
+//                                            long-case clock)
 //    2   chair           4.4 x 9.8 x 4.3     floor under the seat; seat front +z
 //    3   dining table    18 x 7.7 x 9        floor under the middle; long along x
 //    4   armchair        8.8 x 10 x 8.6      floor under the middle; front +z
@@ -22,7 +26,9 @@
 //   10   fireplace       18 x 11.8 x 9.9     floor at the middle of the wall
 //                                            face; firebox behind (-z), hearth +z
 //   11   logs            6 x 2.2 x 3.2       firebox floor under the middle
-//   12   flames          3.5 x 5.4 x 2       firebox floor under the middle
+//   12   flames          3.5 x 5.4 x 2       firebox floor under the middle;
+//                                            faces the hearth's light at
+//                                            (0, 3.7, 5.2)
 //   13   stair pair      11.2 x 3.25 x 5.5   foot of the lower riser, middle;
 //                                            two steps of 1.625 x 2.6 rising
 //                                            toward -z
@@ -46,6 +52,9 @@
 //   23   mirror          9.2 x 12 x 0.8      middle of the back (oval)
 //   24   curtains        18 x 33 x 1.3       middle of the rod; panels hang
 //                                            down -y, gathered to the sides
+//                                            (one-sided, seen from +z); a
+//                                            frosted pane at z = -2 behind
+//                                            them, lit from behind
 //   25   chandelier      8 x 19.2 x 8        ceiling mount; hangs down -y,
 //                                            light at (0, -17, 0)
 //   26   sideboard       16.8 x 9 x 5.2      floor at the middle of the back;
@@ -62,11 +71,12 @@
 //                                            round-headed doorway surround
 //   33   crate           6.2 x 6 x 6.2       floor under the middle
 //
-// Every piece is bevelled where its edges catch light, textured at one
-// repeat per metre (the part's materials tile), and modelled with as few
-// triangles as its silhouette allows: the voxel pass spends its time per
-// source triangle. Lamp shades, bulbs and flames face their light from
-// inside, so a light placed at the bulb shows through them.
+// Every piece is textured at one repeat per metre (the part's materials
+// tile) and modelled with as few triangles as its silhouette allows, bevels
+// kept where an edge catches the light (tops, frames, upholstery): the voxel
+// pass spends its time per source triangle, and every small triangle becomes
+// one more cube. Lamp shades, bulbs and flames face their light from inside,
+// so a light placed at the bulb shows through them.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

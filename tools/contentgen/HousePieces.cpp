@@ -79,12 +79,13 @@ struct Dice {
     float range(float lo, float hi) { return lo + (hi - lo) * next(); }
 };
 
-// Normals turned toward a point: a surface lit by a light there shows it
-// everywhere, brightest where it is nearest.
+// Normals turned partly toward a point and partly up: a surface lit by a
+// light there shows it everywhere, at about half its strength, so a flame
+// keeps its colour instead of burning white.
 void faceToward(MeshSurface& s, const Vec3& light) {
     for (MeshVertex& v : s.vertices) {
         const Vec3 d = light - v.position;
-        if (d.length() > 1e-5f) v.normal = d.normalized();
+        if (d.length() > 1e-5f) v.normal = (d.normalized() + Vec3(0.0f, 1.4f, 0.0f)).normalized();
     }
 }
 

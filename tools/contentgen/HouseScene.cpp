@@ -10,25 +10,27 @@
 //            furniture and voxel sources); their bins are in HouseMesh.cpp
 //   49 - 52  cameras "stairs", "study", "gallery", "hearth"
 //   53 -     lights: the hearth, the floor lamp, the chandelier, the desk lamp
-//            (warm points) and the moon through three windows (cool spots)
+//            (warm points) and the moon through the hall's west windows and
+//            through the study's (cool spots); a light is black in the shots
+//            that do not see what it lights
 //
 // The story on the music:
 //   288  crash: the hall, wide. The furniture hangs in the air and drops into
 //        place on the beats; the stairs build themselves a pair of steps per
 //        beat (289 to 296); the dining chairs slide in on the organ stabs of
-//        bar 296; the study door swings open at 300.
+//        bar 296; the study door swings open at 300, the landing's door at 302.
 //   304  crash: on the stairs, climbing. The furniture turns to voxel cubes,
-//        coarse, growing finer with each kick; solid again at 312, when the
-//        upper door opens.
+//        coarse, growing finer with each kick; solid again at 308.
 //   320  crash: through the study door to the desk; the lamp, the clock's
 //        pendulum ticking on the beat, the chair pushed back on a stab.
 //   336  crash: high over the hall from the landing. Cubes again, breathing
-//        with the kick; solid at 344; the chairs slide out on the stabs, the
-//        front door drifts open.
-//   352  crash: a push toward the hearth. The switch stutters with the fill;
-//        at 354, where the kick drops out, the pieces float up and apart as
-//        ever larger cubes, the picture swelling into light (gamma, heat
-//        shimmer) and letting go at 356.
+//        with the kick; solid at 340, when the front door drifts open; the
+//        chairs slide out on the stabs of bar 344.
+//   352  crash: close on the hearth, pulling back. The switch stutters with
+//        the fill (cubes on the first half of each beat); at 354, where the
+//        kick drops out, the pieces float up and apart, as ever larger cubes
+//        from 355, the picture swelling into light (gamma, heat shimmer) and
+//        letting go at 356.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -345,7 +347,7 @@ std::vector<Piece> housePieces() {
         pieces.push_back(rail);
     }
     // 31-33: the doors. The front door drifts open at 340; the study door
-    // swings open at 300; the upper door opens at 312.
+    // swings open at 300, the upper door on the landing at 302.
     {
         Piece front = departing(piece(Door, {kFrontDoor.from + 0.05f, 0.0f, kHallSouth + 0.12f}), 0.2f, 0.5f);
         front.turn = [](float t) { return Vec3(-0.45f * smooth((t - 340.0f) / 2.5f), 0, 0); };
@@ -357,7 +359,7 @@ std::vector<Piece> housePieces() {
         Piece upper = departing(
             piece(Door, {kHallEast + kWall * 0.5f, kLandingHeight, kUpperDoor.to - 0.05f}, kPi * 0.5f), 0.2f,
             0.5f);
-        upper.turn = [](float t) { return Vec3(-1.45f * smooth((t - 312.0f) / 2.0f), 0, 0); };
+        upper.turn = [](float t) { return Vec3(-1.45f * smooth((t - 302.0f) / 2.0f), 0, 0); };
         pieces.push_back(upper);
     }
     // 34-35: curtains at the west windows, swaying.
@@ -655,11 +657,11 @@ Ref<Envelope> distortion() {
 // The gamma: a lift on each crash and a swell of light from 350 released at 356.
 Ref<Envelope> gamma() {
     return sampled([](float t) {
-        float g = 1.0f;
+        float g = 0.92f;
         for (float crash : {304.0f, 320.0f, 336.0f, 352.0f})
             if (t >= crash) g += 0.16f * std::exp(-(t - crash) * 1.6f);
         g += 0.5f * smooth((t - 352.0f) / 3.5f);
-        g -= 0.65f * smooth((t - 355.5f) / 0.5f);
+        g -= 0.6f * smooth((t - 355.5f) / 0.5f);
         return g;
     });
 }
