@@ -4,6 +4,7 @@
 #include "application/SettingsDialog.h"
 #include "generators/ProceduralTextures.h"
 #include "parts/Flow.h"
+#include "parts/House.h"
 #include "parts/Intro.h"
 #include "rend/Registry.h"
 #include "rend/Texture1D.h"
@@ -111,6 +112,9 @@ bool Quillmoor::registerParts() {
 
     // -- Flow --
     ember::addPart("Flow", 96.0f, new Flow(), 224.0f);
+
+    // -- House --
+    ember::addPart("House", 288.0f, new House(), 356.0f);
     return true;
 }
 
