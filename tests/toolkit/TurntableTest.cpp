@@ -34,12 +34,22 @@ struct Turntable {
 };
 
 const Turntable kTurntables[] = {
-    {"crate", "showcase.rmzh", 0, 1, "wood"},     {"plinth", "showcase.rmzh", 1, 2, "concrete"},
-    {"column", "showcase.rmzh", 2, 3, "plaster"}, {"lamp", "showcase.rmzh", 3, 4, "metal"},
-    {"rail", "showcase.rmzh", 4, 5, "brushed"},   {"panel", "showcase.rmzh", 5, 6, "wallpaper"},
-    {"cushion", "showcase.rmzh", 6, 7, "cloth"},  {"bust", "showcase.rmzh", 7, 8, "metal"},
-    {"slab", "showcase.rmzh", 8, 9, "asphalt"},   {"figure", "showcase.rmzh", 9, 19, "cloth"},
-    {"cube2", "cubes.rmsh", 0, 1, "cube2"},       {"cube2w", "cubes.rmsh", 0, 1, "cube2w"},
+    {"crate", "showcase.rmzh", 0, 1, "wood"},
+    {"plinth", "showcase.rmzh", 1, 2, "concrete"},
+    {"column", "showcase.rmzh", 2, 3, "plaster"},
+    {"lamp", "showcase.rmzh", 3, 4, "metal"},
+    {"rail", "showcase.rmzh", 4, 5, "brushed"},
+    {"panel", "showcase.rmzh", 5, 6, "wallpaper"},
+    {"cushion", "showcase.rmzh", 6, 7, "cloth"},
+    {"bust", "showcase.rmzh", 7, 8, "metal"},
+    {"slab", "showcase.rmzh", 8, 9, "asphalt"},
+    {"figure", "showcase.rmzh", 9, 19, "cloth"},
+    {"cube2", "cubes.rmsh", 0, 1, "cube2"},
+    {"cube2w", "cubes.rmsh", 0, 1, "cube2w"},
+    // PinHead: the sculpted head, its line overlay on its own, the pin.
+    {"head", "head.rmzh", 0, 1, "metal"},
+    {"head-lines", "head.rmzh", 1, 3, "metal"},
+    {"pin", "pin.rmzh", 0, 1, "metal"},
 };
 
 const std::string kData = std::string(EMBER_RUN_DIR) + "/data/";

@@ -84,40 +84,48 @@ Sdf headField() {
     form = Sdf::smoothSubtract(form, temples, 0.018f);
     Sdf brow = Sdf::mirrorX(Sdf::capsule({0.006f, 0.347f, 0.085f}, {0.048f, 0.344f, 0.069f}, 0.0115f));
     form = Sdf::smoothUnion(form, brow, 0.013f);
-    Sdf sockets = Sdf::mirrorX(Sdf::ellipsoid({0.031f, 0.327f, 0.086f}, {0.0185f, 0.0125f, 0.013f}));
-    form = Sdf::smoothSubtract(form, sockets, 0.011f);
-    Sdf eyes = Sdf::mirrorX(Sdf::sphere({0.031f, 0.326f, 0.066f}, 0.0138f));
+    // Soft cheeks over the teeth, so the face is not a skull.
+    Sdf cheeks = Sdf::mirrorX(Sdf::ellipsoid({0.038f, 0.285f, 0.055f}, {0.021f, 0.02f, 0.018f}));
+    form = Sdf::smoothUnion(form, cheeks, 0.02f);
+    Sdf sockets = Sdf::mirrorX(Sdf::ellipsoid({0.031f, 0.327f, 0.088f}, {0.017f, 0.0115f, 0.011f}));
+    form = Sdf::smoothSubtract(form, sockets, 0.01f);
+    Sdf eyes = Sdf::mirrorX(Sdf::sphere({0.031f, 0.326f, 0.0705f}, 0.0138f));
     form = Sdf::smoothUnion(form, eyes, 0.003f);
     Sdf upperLids =
-        Sdf::mirrorX(Sdf::capsule({0.019f, 0.3355f, 0.0775f}, {0.044f, 0.3345f, 0.0705f}, 0.0046f));
+        Sdf::mirrorX(Sdf::capsule({0.019f, 0.3355f, 0.0815f}, {0.044f, 0.3345f, 0.0745f}, 0.0046f));
     Sdf lowerLids =
-        Sdf::mirrorX(Sdf::capsule({0.021f, 0.3175f, 0.0765f}, {0.042f, 0.3185f, 0.0705f}, 0.0032f));
+        Sdf::mirrorX(Sdf::capsule({0.021f, 0.3175f, 0.0805f}, {0.042f, 0.3185f, 0.0745f}, 0.0032f));
     form = Sdf::smoothUnion(form, Sdf::smoothUnion(upperLids, lowerLids, 0.002f), 0.004f);
-    Sdf bridge = Sdf::capsule({0, 0.338f, 0.083f}, {0, 0.31f, 0.097f}, 0.0075f);
-    Sdf nose = Sdf::roundCone({0, 0.33f, 0.088f}, {0, 0.293f, 0.107f}, 0.0072f, 0.0118f);
+    Sdf bridge = Sdf::capsule({0, 0.338f, 0.083f}, {0, 0.306f, 0.098f}, 0.0072f);
+    Sdf nose = Sdf::roundCone({0, 0.328f, 0.089f}, {0, 0.2935f, 0.1045f}, 0.0068f, 0.0094f);
     form = Sdf::smoothUnion(form, Sdf::smoothUnion(bridge, nose, 0.008f), 0.011f);
-    Sdf wings = Sdf::mirrorX(Sdf::sphere({0.0125f, 0.2895f, 0.0935f}, 0.0088f));
-    form = Sdf::smoothUnion(form, wings, 0.007f);
-    Sdf nostrils = Sdf::mirrorX(Sdf::sphere({0.0078f, 0.2835f, 0.1005f}, 0.0036f));
-    form = Sdf::smoothSubtract(form, nostrils, 0.003f);
-    // Lips: a full lower lip, a bowed upper lip with its philtrum, a firm line between.
-    Sdf upperLip = Sdf::mirrorX(Sdf::capsule({0.0f, 0.2665f, 0.0905f}, {0.021f, 0.2635f, 0.0805f}, 0.0064f));
-    Sdf lowerLip = Sdf::mirrorX(Sdf::capsule({0.0f, 0.2535f, 0.0875f}, {0.0165f, 0.2555f, 0.0795f}, 0.0078f));
-    form = Sdf::smoothUnion(form, upperLip, 0.0065f);
-    form = Sdf::smoothUnion(form, lowerLip, 0.0065f);
-    Sdf philtrum = Sdf::capsule({0.0f, 0.281f, 0.0965f}, {0.0f, 0.2715f, 0.096f}, 0.0022f);
+    Sdf wings = Sdf::mirrorX(Sdf::ellipsoid({0.0105f, 0.2905f, 0.0925f}, {0.0075f, 0.0068f, 0.0085f}));
+    form = Sdf::smoothUnion(form, wings, 0.0065f);
+    Sdf nostrils = Sdf::mirrorX(Sdf::ellipsoid({0.0065f, 0.2848f, 0.0985f}, {0.0032f, 0.0022f, 0.0036f}));
+    form = Sdf::smoothSubtract(form, nostrils, 0.0025f);
+    // Lips: a full lower lip, a bowed upper lip with its philtrum, a firm line
+    // between, set back over a chin that stands forward.
+    Sdf upperLip = Sdf::mirrorX(Sdf::capsule({0.0f, 0.2665f, 0.0875f}, {0.0205f, 0.2635f, 0.0785f}, 0.0058f));
+    Sdf lowerLip = Sdf::mirrorX(Sdf::capsule({0.0f, 0.2545f, 0.0852f}, {0.0165f, 0.2565f, 0.0785f}, 0.0068f));
+    form = Sdf::smoothUnion(form, upperLip, 0.0075f);
+    form = Sdf::smoothUnion(form, lowerLip, 0.0075f);
+    Sdf philtrum = Sdf::capsule({0.0f, 0.2805f, 0.0952f}, {0.0f, 0.2705f, 0.0935f}, 0.0021f);
     form = Sdf::smoothSubtract(form, philtrum, 0.003f);
-    Sdf mouth = Sdf::mirrorX(Sdf::capsule({0.0f, 0.2603f, 0.0975f}, {0.0225f, 0.2608f, 0.0855f}, 0.0017f));
+    Sdf mouth = Sdf::mirrorX(Sdf::capsule({0.0f, 0.2603f, 0.094f}, {0.022f, 0.2608f, 0.0835f}, 0.0016f));
     form = Sdf::smoothSubtract(form, mouth, 0.002f);
-    Sdf chin = Sdf::ellipsoid({0, 0.231f, 0.068f}, {0.021f, 0.0145f, 0.0125f});
-    form = Sdf::smoothUnion(form, chin, 0.012f);
-    // Ears: a shell with a bowl, a rolled rim and a lobe.
+    Sdf chin = Sdf::ellipsoid({0, 0.2315f, 0.071f}, {0.0205f, 0.0145f, 0.0145f});
+    Sdf chinSides = Sdf::mirrorX(Sdf::ellipsoid({0.011f, 0.229f, 0.068f}, {0.011f, 0.011f, 0.012f}));
+    form = Sdf::smoothUnion(form, Sdf::smoothUnion(chin, chinSides, 0.006f), 0.012f);
+    // Ears: a shell with a deep bowl, a rim rolled along its top and back, a
+    // small lobe.
     Sdf ear = Sdf::mirrorX(Sdf::ellipsoid({0.075f, 0.319f, -0.006f}, {0.0105f, 0.03f, 0.0185f}));
-    Sdf bowl = Sdf::mirrorX(Sdf::ellipsoid({0.0845f, 0.319f, -0.002f}, {0.0062f, 0.019f, 0.0105f}));
-    Sdf rim = Sdf::mirrorX(Sdf::torus({0.081f, 0.322f, -0.006f}, {1, 0, 0.15f}, 0.0205f, 0.0032f));
-    Sdf lobe = Sdf::mirrorX(Sdf::sphere({0.0785f, 0.294f, 0.002f}, 0.0068f));
+    Sdf bowl = Sdf::mirrorX(Sdf::ellipsoid({0.0848f, 0.319f, -0.001f}, {0.0065f, 0.0195f, 0.0108f}));
+    Sdf ring = Sdf::torus({0.08f, 0.321f, -0.006f}, {1, 0, 0.15f}, 0.0195f, 0.0026f);
+    Sdf backHalf = Sdf([](const Vec3& p) { return (p.z + 0.002f) - 0.35f * (p.y - 0.3f); });
+    Sdf rim = Sdf::mirrorX(Sdf::smoothIntersect(ring, backHalf, 0.004f));
+    Sdf lobe = Sdf::mirrorX(Sdf::ellipsoid({0.0775f, 0.2955f, 0.001f}, {0.004f, 0.0065f, 0.0055f}));
     Sdf ears =
-        Sdf::smoothUnion(Sdf::smoothSubtract(ear, bowl, 0.003f), Sdf::smoothUnion(rim, lobe, 0.004f), 0.003f);
+        Sdf::smoothUnion(Sdf::smoothSubtract(ear, bowl, 0.003f), Sdf::smoothUnion(rim, lobe, 0.004f), 0.004f);
     form = Sdf::smoothUnion(form, ears, 0.007f);
     // The neck with its two long muscles, down to a bevelled cut.
     Sdf neck = Sdf::roundCone({0, 0.272f, -0.024f}, {0, 0.14f, -0.012f}, 0.052f, 0.057f);
@@ -342,7 +350,7 @@ MeshSurface pinSurface() {
         profile.emplace_back(kBeadRadius * std::cos(a), beadCentre + kBeadRadius * std::sin(a));
     }
     profile.back().x = 0.0f;
-    MeshSurface pin = Primitives::lathe(profile, 8, 0.5f, 40.0f);
+    MeshSurface pin = Primitives::lathe(profile, 10, 0.5f, 40.0f);
     // Lathed about +y; the pin points along +z, v from the tip to the top.
     const float collar = beadCentre - 0.15f;
     for (MeshVertex& v : pin.vertices) {
@@ -379,7 +387,10 @@ std::vector<Mat4> pinRecords(const Sdf& sdf) {
         // Below the collar only a thin skirt of pins.
         if (d.y < -0.75f && random.next() < 0.2f) continue;
         const float gap = 0.35f + 3.2f * std::pow(0.5f + 0.5f * random.next(), 2.2f);
-        const float tip = surfaceDistance(sdf, d) + gap;
+        float tip = surfaceDistance(sdf, d) + gap;
+        // The nearest surface may lie to the side of the ray: the tip keeps
+        // its gap from all of it.
+        while (sdf(d * tip) < 0.35f) tip += 0.05f;
         // Aimed at the head's centre, a little off for each pin.
         Vec3 z = (d + Vec3(random.next(), random.next(), random.next()) * 0.05f).normalized();
         const Vec3 helper = std::fabs(z.y) < 0.95f ? Vec3(0, 1, 0) : Vec3(1, 0, 0);
