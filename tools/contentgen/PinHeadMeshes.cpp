@@ -55,15 +55,15 @@ const Vec3 kPivot(0.0f, 0.33f, 0.0f);
 // contour and profile slices, and the distance between tube rings.
 constexpr float kTubeRadius = 0.0225f;
 constexpr float kLift = 0.07f;
-constexpr float kRingStep = 0.42f;
-constexpr float kProfileStep = 0.5f;
+constexpr float kRingStep = 0.62f;
+constexpr float kProfileStep = 0.8f;
 constexpr float kLineSample = 0.07f;
 constexpr int kTubeSides = 6;
 // The pins.
-constexpr int kPinCount = 3000;
-constexpr float kPinLength = 2.2f;
-constexpr float kBeadRadius = 0.13f;
-constexpr float kShaftRadius = 0.03f;
+constexpr int kPinCount = 2000;
+constexpr float kPinLength = 1.6f;
+constexpr float kBeadRadius = 0.09f;
+constexpr float kShaftRadius = 0.017f;
 
 // The head in the toolkit's head coordinates (metres, base of the bust at
 // y = 0, facing +z), built on one side and mirrored where the face is
@@ -383,14 +383,14 @@ std::vector<Mat4> pinRecords(const Sdf& sdf) {
         const float phi = golden * i + 0.35f * random.next();
         Vec3 d = Vec3(std::cos(phi) * ring, y + 0.04f * random.next(), std::sin(phi) * ring).normalized();
         // The face's window: no pins straight in front of it.
-        if (d.dot(face.normalized()) > 0.83f) continue;
+        if (d.dot(face.normalized()) > 0.74f) continue;
         // Below the collar only a thin skirt of pins.
-        if (d.y < -0.75f && random.next() < 0.2f) continue;
-        const float gap = 0.35f + 3.2f * std::pow(0.5f + 0.5f * random.next(), 2.2f);
+        if (d.y < -0.6f && random.next() < 0.6f) continue;
+        const float gap = 0.25f + 1.6f * std::pow(0.5f + 0.5f * random.next(), 2.2f);
         float tip = surfaceDistance(sdf, d) + gap;
         // The nearest surface may lie to the side of the ray: the tip keeps
         // its gap from all of it.
-        while (sdf(d * tip) < 0.35f) tip += 0.05f;
+        while (sdf(d * tip) < 0.3f) tip += 0.05f;
         // Aimed at the head's centre, a little off for each pin.
         Vec3 z = (d + Vec3(random.next(), random.next(), random.next()) * 0.05f).normalized();
         const Vec3 helper = std::fabs(z.y) < 0.95f ? Vec3(0, 1, 0) : Vec3(1, 0, 0);
@@ -443,7 +443,7 @@ bool writePinHeadMeshes(const std::string& dataDir) {
     int line = 0;
     std::vector<float> heights, profiles;
     for (float y = lo.y + 0.3f; y < hi.y - 0.15f; y += kRingStep) heights.push_back(y);
-    for (float x = -2.5f; x <= 2.51f; x += kProfileStep) profiles.push_back(x);
+    for (float x = -2.4f; x <= 2.41f; x += kProfileStep) profiles.push_back(x);
     MeshSurface rings = sliceLines(sdf, head, Vec3(0, 1, 0), heights, 1.5f, line);
     MeshSurface profileLines = sliceLines(sdf, head, Vec3(1, 0, 0), profiles, 1.5f, line);
 

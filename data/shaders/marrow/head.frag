@@ -14,7 +14,7 @@ in vec3 viewNormal;
 in vec3 viewTangent;
 in float tangentSign;
 in vec2 uv;
-flat in mat3 viewToRoom;
+flat in mat3 viewToWorld;
 
 layout(location = 0) out vec4 diffuseSpecular;
 layout(location = 1) out vec4 normalDepth;
@@ -37,6 +37,6 @@ void main()
     vec3 tint = mix(vec3(0.92, 0.95, 1.0), texture(diffuse, uv * 3.0).rgb * 1.3, 0.25);
     float polish = clamp(texture(specular, uv * 3.0).r * 1.4, 0.0, 1.0);
     vec3 v = normalize(viewPosition);
-    diffuseSpecular = chromeSurface(n, v, viewToRoom, tint, polish);
+    diffuseSpecular = chromeSurface(n, v, viewToWorld, tint, polish);
     normalDepth = vec4(n, -viewPosition.z);
 }

@@ -2,9 +2,8 @@
 // The chrome head for the G-buffer: the sculpted head (the head mesh's first
 // part), placed by sphereParams (xyz an offset, w a scale; (0, 0, 0, 1)
 // leaves it as modelled) and turned by its node. Besides the view-space
-// frame it hands on the turn from view space into the room's frame, which
-// turns with the head (transpose of WorldNormalMatrix after the inverse view
-// rotation).
+// frame it hands on the turn from view space into world space (the inverse
+// of the view's rotation), where the mirrored room is looked up.
 layout(location = 0) in vec3 POSITION;
 layout(location = 1) in vec3 NORMAL;
 layout(location = 2) in vec4 TANGENT;
@@ -14,7 +13,6 @@ uniform mat4 ModelViewProjectionMatrix;
 uniform mat4 ModelViewMatrix;
 uniform mat3 NormalMatrix;
 uniform mat3 ViewNormalMatrix;
-uniform mat3 WorldNormalMatrix;
 uniform vec4 sphereParams;
 
 out vec3 viewPosition;
@@ -22,7 +20,7 @@ out vec3 viewNormal;
 out vec3 viewTangent;
 out float tangentSign;
 out vec2 uv;
-flat out mat3 viewToRoom;
+flat out mat3 viewToWorld;
 
 void main()
 {
@@ -32,6 +30,6 @@ void main()
     viewTangent = mat3(ModelViewMatrix) * TANGENT.xyz;
     tangentSign = TANGENT.w < 0.0 ? -1.0 : 1.0;
     uv = TEXCOORD;
-    viewToRoom = transpose(WorldNormalMatrix) * transpose(ViewNormalMatrix);
+    viewToWorld = transpose(ViewNormalMatrix);
     gl_Position = ModelViewProjectionMatrix * vec4(p, 1.0);
 }

@@ -58,7 +58,7 @@ void main()
     float spacing = 1.0 / max(Params.z, 1e-3);
     float along = lineUV.y / spacing - uvOffset.y * 8.0 * Params.w / spacing;
     float phase = fract(along);
-    float tail = pow(phase, 3.0);
+    float tail = pow(phase, 8.0);
     vec3 pulse = texture(lightcolor, vec2(mix(0.3, 1.0, tail), 0.5)).rgb * tail;
     vec3 rest = texture(lightcolor, vec2(0.45, 0.5)).rgb * Params.y;
 

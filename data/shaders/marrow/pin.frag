@@ -13,7 +13,7 @@ in vec3 viewNormal;
 in vec3 viewTangent;
 in float tangentSign;
 in vec2 uv;
-flat in mat3 viewToRoom;
+flat in mat3 viewToWorld;
 flat in float warm;
 
 layout(location = 0) out vec4 diffuseSpecular;
@@ -40,9 +40,12 @@ void main()
     vec3 tint = mix(steel, amber, bead * warm);
     float polish = clamp(texture(specular, uv).r * 1.3 + bead * 0.3, 0.0, 1.0);
     vec3 v = normalize(viewPosition);
-    vec4 surface = chromeSurface(n, v, viewToRoom, tint, polish);
-    // The glass bead glows a little from within, so it reads in the dark.
+    vec4 surface = chromeSurface(n, v, viewToWorld, tint, polish);
+    // The glass bead glows a little from within, so it reads in the dark;
+    // the thin shaft is a little less polished, so a light draws a line
+    // along it instead of a point.
     surface.rgb = max(surface.rgb, amber * 0.35 * bead * warm);
+    surface.a = mix(0.72, surface.a, bead);
     diffuseSpecular = surface;
     normalDepth = vec4(n, -viewPosition.z);
 }

@@ -15,7 +15,6 @@ uniform mat4 ModelViewProjectionMatrix;
 uniform mat4 ModelViewMatrix;
 uniform mat3 NormalMatrix;
 uniform mat3 ViewNormalMatrix;
-uniform mat3 WorldNormalMatrix;
 uniform vec4 sphereParams;
 uniform samplerBuffer instanceData;
 
@@ -24,7 +23,7 @@ out vec3 viewNormal;
 out vec3 viewTangent;
 out float tangentSign;
 out vec2 uv;
-flat out mat3 viewToRoom;
+flat out mat3 viewToWorld;
 flat out float warm;
 
 float hash(float n)
@@ -46,7 +45,7 @@ void main()
     viewTangent = mat3(ModelViewMatrix) * (turn * TANGENT.xyz);
     tangentSign = TANGENT.w < 0.0 ? -1.0 : 1.0;
     uv = TEXCOORD;
-    viewToRoom = transpose(WorldNormalMatrix) * transpose(ViewNormalMatrix);
+    viewToWorld = transpose(ViewNormalMatrix);
     // One bead in twenty-five is amber glass: the palette's warm accent.
     warm = hash(float(k) * 0.731 + 5.0) > 0.96 ? 1.0 : 0.0;
     gl_Position = ModelViewProjectionMatrix * vec4(p, 1.0);
