@@ -4,6 +4,7 @@
 #include "application/SettingsDialog.h"
 #include "generators/ProceduralTextures.h"
 #include "parts/Flow.h"
+#include "parts/House.h"
 #include "parts/Intro.h"
 #include "parts/PinHead.h"
 #include "rend/Registry.h"
@@ -115,6 +116,9 @@ bool Quillmoor::registerParts() {
 
     // -- PinHead --
     ember::addPart("PinHead", 224.0f, new PinHead(), 288.0f);
+
+    // -- House --
+    ember::addPart("House", 288.0f, new House(), 356.0f);
     return true;
 }
 

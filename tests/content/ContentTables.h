@@ -54,6 +54,8 @@ inline const SceneRange kSceneRanges[] = {
     {"showcase.lwz", "showcase.rmzh", 8, 29},
     // PinHead: the dark room.
     {"pinhead.lwz", "house", 1, 27},
+    // House: its furniture and moving pieces.
+    {"house.lwz", "house", 1, 49},
 };
 
 inline const std::vector<ImpostorPair> kImpostorPairs = {};
@@ -71,6 +73,11 @@ inline const PartNames kPartNames[] = {
      {"marrow/updateflow", "marrow/drawflow", "marrow/drawshape", "marrow/greetings"},
      {"curl_vel_2d", "circle", "credits", "greetings", "qm_gradient"},
      {}},
+    {"House",
+     {"marrow/voxelscape", "marrow/vs_draw", "marrow/dust", "deferred/geometry_dot3"},
+     {"house-diff", "house-spec", "house2-diff", "house2-spec", "house3-diff", "house3-spec", "default-dot3",
+      "cube2-diff", "cube2-spec", "cube2-dot3", "normal_depth", "pointlight", "saltogpepper", "qm_gradient"},
+     {"house", "cubes"}},
     // The images the scene-file parts' programs and lights sample, from the toolkit.
     {"scene-file parts (toolkit)",
      {"deferred/geometry_dot3", "deferred/projectivelight", "deferred/projectivelight_shadow",

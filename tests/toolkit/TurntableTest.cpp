@@ -5,7 +5,7 @@
 // The views land in build/review/toolkit/ (NAME-K.png, and NAME.png, the four
 // on one sheet) to be looked at: bevels catching the light, no facets, no
 // z-fighting, textures without stretching or seams. A part adds its meshes to
-// kTurntables.
+// kTurntables (the house's pieces: parts of "house.rmzh", HouseMesh.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,6 +50,19 @@ const Turntable kTurntables[] = {
     {"head", "head.rmzh", 0, 1, "metal"},
     {"head-lines", "head.rmzh", 1, 3, "metal"},
     {"pin", "pin.rmzh", 0, 1, "metal"},
+    {"house-chair", "house.rmzh", 2, 3, "plaster"},
+    {"house-armchair", "house.rmzh", 4, 5, "plaster"},
+    {"house-sofa", "house.rmzh", 5, 6, "plaster"},
+    {"house-floorlamp", "house.rmzh", 8, 9, "plaster"},
+    {"house-fireplace", "house.rmzh", 10, 13, "plaster"},
+    {"house-stairs", "house.rmzh", 13, 14, "plaster"},
+    {"house-door", "house.rmzh", 17, 18, "plaster"},
+    {"house-bookshelf", "house.rmzh", 18, 19, "wood"},
+    {"house-clock", "house.rmzh", 20, 22, "wood"},
+    {"house-wallpanel", "house.rmzh", 29, 30, "wallpaper"},
+    {"house-window", "house.rmzh", 31, 32, "wood"},
+    {"house-arch", "house.rmzh", 32, 33, "plaster"},
+    {"house-crate", "house.rmzh", 33, 34, "wood"},
 };
 
 const std::string kData = std::string(EMBER_RUN_DIR) + "/data/";

@@ -31,6 +31,6 @@ void main()
     // The reflected sky: bright above the horizon, dark amber below.
     vec3 environment = mix(bounce * 0.4, sky * 0.8, smoothstep(-0.3, 0.5, r.y));
     vec3 specular = (keyColor * key + environment * 0.55) * metal * mix(vec3(1.0), s.albedo, 0.6);
-    float rim = pow(1.0 - max(dot(n, s.view), 0.0), 4.0) * 0.35;
+    float rim = pow(1.0 - clamp(dot(n, s.view), 0.0, 1.0), 4.0) * 0.35;
     fragColor = vec4((diffuse + specular + rimColor * rim * metal) * lightColor, 0.0);
 }

@@ -86,7 +86,10 @@ float coneFactor(float cosAngle, float cosCone, float cosEdge)
 float fresnelTerm(Surface s, vec3 l)
 {
     vec3 h = normalize(l + s.view);
-    float vdh = max(dot(s.view, h), 0.0);
+    // With the light on the line of sight h equals the view vector, and
+    // rounding can carry their dot product past 1: pow of the then negative
+    // base is undefined (NaN).
+    float vdh = clamp(dot(s.view, h), 0.0, 1.0);
     float f0 = 0.02 + 0.28 * s.specular;
     return f0 + (1.0 - f0) * pow(1.0 - vdh, 5.0) * s.specular;
 }
