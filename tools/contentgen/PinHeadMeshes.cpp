@@ -63,7 +63,7 @@ constexpr int kTubeSides = 6;
 constexpr int kPinCount = 2000;
 constexpr float kPinLength = 1.6f;
 constexpr float kBeadRadius = 0.09f;
-constexpr float kShaftRadius = 0.017f;
+constexpr float kShaftRadius = 0.02f;
 
 // The head in the toolkit's head coordinates (metres, base of the bust at
 // y = 0, facing +z), built on one side and mirrored where the face is

@@ -188,7 +188,8 @@ std::vector<Obstacle> buildRoom(LightwaveSceneWriter& scene) {
     addPiece(scene, obstacles, plan::Door, "door", doorAt, facingCentre(doorAt) - 0.9f, {9.0f, 10.5f, 9.0f});
     // Curtains hanging from nothing either side of the far panel.
     for (float x : {-15.0f, 15.0f})
-        addPiece(scene, obstacles, plan::Curtains, "curtains", Vec3(x, 17.0f, -31.0f), 0.0f, {9.0f, 0.0f, 0.7f});
+        addPiece(scene, obstacles, plan::Curtains, "curtains", Vec3(x, 17.0f, -31.0f), 0.0f,
+                 {9.0f, 0.0f, 0.7f});
     for (int i = 0; i < 2; ++i) {
         obstacles[obstacles.size() - 1 - i].lo.y = -16.0f;
         obstacles[obstacles.size() - 1 - i].hi.y = 17.0f;
@@ -200,10 +201,11 @@ std::vector<Obstacle> buildRoom(LightwaveSceneWriter& scene) {
     const Vec3 across(std::cos(facingCentre(panels[2])), 0.0f, -std::sin(facingCentre(panels[2])));
     for (float dx : {-5.0f, 5.0f})
         addPiece(scene, obstacles, plan::Candlestick, "candlestick",
-                 sideboardAt + across * dx + (sideboardAt * -1.0f).normalized() * 2.5f + Vec3(0, 9.0f, 0), 0.0f,
-                 {0.5f, 1.5f, 0.5f});
+                 sideboardAt + across * dx + (sideboardAt * -1.0f).normalized() * 2.5f + Vec3(0, 9.0f, 0),
+                 0.0f, {0.5f, 1.5f, 0.5f});
     const Vec3 trunkAt(-11.0f, kFloor, 23.5f);
-    addPiece(scene, obstacles, plan::Trunk, "trunk", trunkAt, facingCentre(trunkAt) + 0.3f, {4.6f, 2.6f, 2.7f});
+    addPiece(scene, obstacles, plan::Trunk, "trunk", trunkAt, facingCentre(trunkAt) + 0.3f,
+             {4.6f, 2.6f, 2.7f});
     return obstacles;
 }
 
