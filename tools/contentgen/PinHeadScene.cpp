@@ -401,8 +401,10 @@ bool writeParameters(const std::string& dataDir, const Ref<Envelope>& cameras) {
                                     .key(284.0f, 1.0f, Envelope::Stepped)
                                     .build();
     EnvelopeBuilder size;
-    size.key(224.0f, 2.0f, Envelope::Stepped).key(256.0f, 6.0f, Envelope::Stepped);
-    size.key(256.5f, 4.0f, Envelope::Stepped).key(257.0f, 2.6f, Envelope::Stepped);
+    // The first blocks stay below 4 units: a coarser cell round the
+    // chandelier would hang a block over the head.
+    size.key(224.0f, 2.0f, Envelope::Stepped).key(256.0f, 4.0f, Envelope::Stepped);
+    size.key(256.5f, 3.0f, Envelope::Stepped).key(257.0f, 2.2f, Envelope::Stepped);
     size.key(258.0f, 1.6f, Envelope::Linear).key(271.0f, 1.3f, Envelope::Linear);
     float s = 5.0f;
     for (float beat = 284.0f; beat < 288.0f; beat += 0.5f, s *= 0.78f) size.key(beat, s, Envelope::Stepped);
