@@ -19,7 +19,7 @@
 //           a mirror, pictures, curtains, a sideboard with two candlesticks,
 //           a trunk and a rug. All turn with the head.
 //   27 -    four cameras (the camera envelope cuts on the phrase starts),
-//           three amber projectors (the projectors' slide, 22.5 degree cones
+//           two amber projectors (the projectors' slide, 22.5 degree cones
 //           matching the visible cones) that sweep through the dust and flash
 //           on the phrase starts, a cold teal rim light behind the head and a
 //           dim teal fill from below.
