@@ -6,6 +6,7 @@
 #include "parts/Flow.h"
 #include "parts/House.h"
 #include "parts/Intro.h"
+#include "parts/PinHead.h"
 #include "rend/Registry.h"
 #include "rend/Texture1D.h"
 #include "rend/Texture2D.h"
@@ -112,6 +113,9 @@ bool Quillmoor::registerParts() {
 
     // -- Flow --
     ember::addPart("Flow", 96.0f, new Flow(), 224.0f);
+
+    // -- PinHead --
+    ember::addPart("PinHead", 224.0f, new PinHead(), 288.0f);
 
     // -- House --
     ember::addPart("House", 288.0f, new House(), 356.0f);

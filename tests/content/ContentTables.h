@@ -52,6 +52,8 @@ struct PartNames {
 // The toolkit's worked example: the stage null and every object below it.
 inline const SceneRange kSceneRanges[] = {
     {"showcase.lwz", "showcase.rmzh", 8, 29},
+    // PinHead: the dark room.
+    {"pinhead.lwz", "house", 1, 27},
     // House: its furniture and moving pieces.
     {"house.lwz", "house", 1, 49},
 };
@@ -87,6 +89,13 @@ inline const PartNames kPartNames[] = {
       "normal_depth",    "diffuse_specular", "spotlight_sm_01", "spotlight_sm_02",
       "spotlight_sm_03", "spotlight_sm_04"},
      {"cubes"}},
+    {"PinHead",
+     {"marrow/head", "marrow/pin", "marrow/lines", "marrow/volslice", "marrow/dust", "marrow/vs_draw",
+      "marrow/voxelscape", "deferred/geometry_dot3"},
+     {"metal-diff", "metal-spec", "metal-dot3", "house2-inv-diff", "house2-spec", "default-dot3",
+      "cube2w-diff", "cube2-spec", "cube2-dot3", "diffuse_specular", "normal_depth", "line-01", "projlight",
+      "shape", "particle2", "white", "qm_gradient"},
+     {"head", "pin", "house", "cubes"}},
 };
 
 }  // namespace contenttest

@@ -29,6 +29,7 @@
 #include "post/BlitEngine.h"
 #include "scene/Envelope.h"
 #include "shared/InstanceFile.h"
+#include "shared/PointFile.h"
 #include "sound/audio/AudioStream.h"
 
 namespace faults {
@@ -38,6 +39,7 @@ namespace {
 using ember::Ref;
 using ember::fuzz::OfflineFlow;
 using ember::fuzz::OfflineIntro;
+using ember::fuzz::OfflinePinHead;
 using soundtest::readBytes;
 
 const std::string kData = EMBER_RUN_DIR "/data/";
@@ -471,6 +473,39 @@ std::vector<size_t> instanceBlocks(const Bytes& b) {
     });
 }
 
+// --- the PinHead's point files ---------------------------------------------
+
+template <qm::PointFile::Kind Kind>
+Bytes pointSample() {
+    qm::PointFile file(Kind);
+    std::vector<float> values;
+    for (int i = 0; i < 24 * 16; ++i) values.push_back(static_cast<float>(i) * 0.125f - 7.0f);
+    file.setValues(values);
+    return file.bytes();
+}
+
+template <qm::PointFile::Kind Kind>
+LoadResult loadPoints(const Bytes& b) {
+    LoadResult r;
+    ember::fuzz::MemoryFile memory(reinterpret_cast<const uint8_t*>(b.data()), b.size(),
+                                   Kind == qm::PointFile::Voxels ? ".vox" : ".ori");
+    qm::PointFile file(Kind);
+    {
+        faults::AllocationWindow window;
+        r.ok = file.readFile(memory.path());
+    }
+    if (r.ok) r.digest = file.bytes();
+    return r;
+}
+
+template <qm::PointFile::Kind Kind>
+std::vector<size_t> pointBlocks(const Bytes& b) {
+    return readOffsets(b, [](std::istream& in) {
+        qm::PointFile file(Kind);
+        file.read(in, "blocks");
+    });
+}
+
 // --- the song -------------------------------------------------------------
 
 LoadResult loadSong(const Bytes& b) {
@@ -583,6 +618,16 @@ const std::vector<Format>& formats() {
                            loadInstances<false>, instanceBlocks<false>, whole, false});
         t.push_back(Format{"instances_anim", [] { return std::vector<Bytes>{instanceSample(true)}; },
                            loadInstances<true>, instanceBlocks<true>, whole, false});
+        // PinHead: its parameter file (raw values between envelopes, so every
+        // byte is needed) and its two point files.
+        t.push_back(Format{"pinhead_params", [] { return dataFiles({"pinhead.dat"}); },
+                           loadPart<OfflinePinHead>, partBlocks<OfflinePinHead>, whole, false});
+        t.push_back(
+            Format{"voxel_points", [] { return std::vector<Bytes>{pointSample<qm::PointFile::Voxels>()}; },
+                   loadPoints<qm::PointFile::Voxels>, pointBlocks<qm::PointFile::Voxels>, whole, false});
+        t.push_back(Format{
+            "pin_orientations", [] { return std::vector<Bytes>{pointSample<qm::PointFile::Orientations>()}; },
+            loadPoints<qm::PointFile::Orientations>, pointBlocks<qm::PointFile::Orientations>, whole, false});
         return t;
     }();
     return table;

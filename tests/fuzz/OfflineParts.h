@@ -5,6 +5,7 @@
 // cameras for the camera envelope; the Flow part also has its shapes set up.
 #include "parts/Flow.h"
 #include "parts/Intro.h"
+#include "parts/PinHead.h"
 #include "post/BlitEngine.h"
 #include "scene/Camera.h"
 
@@ -27,5 +28,7 @@ class OfflineFlow : public OfflinePart<qm::Flow> {
 public:
     OfflineFlow() { model().initiateShapes(); }
 };
+
+using OfflinePinHead = OfflinePart<qm::PinHead>;
 
 }  // namespace ember::fuzz

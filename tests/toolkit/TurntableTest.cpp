@@ -46,6 +46,10 @@ const Turntable kTurntables[] = {
     {"figure", "showcase.rmzh", 9, 19, "cloth"},
     {"cube2", "cubes.rmsh", 0, 1, "cube2"},
     {"cube2w", "cubes.rmsh", 0, 1, "cube2w"},
+    // PinHead: the sculpted head, its line overlay on its own, the pin.
+    {"head", "head.rmzh", 0, 1, "metal"},
+    {"head-lines", "head.rmzh", 1, 3, "metal"},
+    {"pin", "pin.rmzh", 0, 1, "metal"},
     {"house-chair", "house.rmzh", 2, 3, "plaster"},
     {"house-armchair", "house.rmzh", 4, 5, "plaster"},
     {"house-sofa", "house.rmzh", 5, 6, "plaster"},
