@@ -17,7 +17,8 @@ if [ "${1:-}" = "--long" ]; then LONG=1; shift; fi
 SECONDS_PER=${1:-$([ $LONG = 1 ] && echo 3600 || echo 20)}
 [ $# -gt 0 ] && shift
 ALL=(manifest png jpeg gzstream mesh mesh_gz lightwave envelope blit shader_include song
-     intro_params flow_params instances instances_anim)
+     intro_params flow_params instances instances_anim pinhead_params house_params voxel_points
+     pin_orientations)
 TARGETS=("$@")
 [ ${#TARGETS[@]} -eq 0 ] && TARGETS=("${ALL[@]}")
 
@@ -48,11 +49,13 @@ seed_from png -name '*.png'
 seed_from jpeg -name '*.jpg'
 seed_from song -name '*.ogg'
 seed_from shader_include \( -name '*.frag' -o -name '*.vert' -o -name '*.glsl' \)
-seed_from lightwave -name '*.lws'
+seed_from lightwave \( -name '*.lws' -o -name '*.lwz' \)
 seed_from mesh -name '*.rmsh'
 seed_from mesh_gz -name '*.rmzh'
 seed_from intro_params -name intro.dat
 seed_from flow_params -name flow.dat
+seed_from pinhead_params -name pinhead.dat
+seed_from house_params -name house.dat
 # No instance files from the content: the generated ones are far larger than
 # -max_len, so the seed writer makes small ones.
 

@@ -19,7 +19,11 @@
     X(intro_params)           \
     X(flow_params)            \
     X(instances)              \
-    X(instances_anim)
+    X(instances_anim)         \
+    X(pinhead_params)         \
+    X(house_params)           \
+    X(voxel_points)           \
+    X(pin_orientations)
 
 #define EMBER_FUZZ_DECLARE(name)                   \
     namespace ember::fuzz::name {                  \

@@ -4,6 +4,7 @@
 // objects (the reading is the same as on a working composite) and three
 // cameras for the camera envelope; the Flow part also has its shapes set up.
 #include "parts/Flow.h"
+#include "parts/House.h"
 #include "parts/Intro.h"
 #include "parts/PinHead.h"
 #include "post/BlitEngine.h"
@@ -30,5 +31,6 @@ public:
 };
 
 using OfflinePinHead = OfflinePart<qm::PinHead>;
+using OfflineHouse = OfflinePart<qm::House>;
 
 }  // namespace ember::fuzz

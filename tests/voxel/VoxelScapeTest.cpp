@@ -129,8 +129,9 @@ TEST_F(VoxelScapeTest, KnownMeshesCaptureTheExpectedPoints) {
             EXPECT_NEAR(ix, std::round(ix), 1e-3f);
             EXPECT_NEAR(iy, 0.0f, 1e-3f);
             EXPECT_NEAR(iz, std::round(iz), 1e-3f);
-            if (c.mesh == &single)
+            if (c.mesh == &single) {
                 EXPECT_LE(std::lround(ix) + std::lround(iz), 4) << "outside the triangle's cells";
+            }
             cells.insert({int(std::lround(ix)), 0, int(std::lround(iz))});
         }
         // Only the square's diagonal repeats cells.

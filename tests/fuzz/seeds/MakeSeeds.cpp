@@ -16,10 +16,13 @@
 #include "LoaderFixtures.h"
 #include "SceneFiles.h"
 #include "parts/Flow.h"
+#include "parts/House.h"
 #include "parts/Intro.h"
+#include "parts/PinHead.h"
 #include "post/BlitEngine.h"
 #include "scene/Envelope.h"
 #include "shared/InstanceFile.h"
+#include "shared/PointFile.h"
 
 namespace {
 
@@ -186,6 +189,48 @@ int main(int argc, char** argv) {
         flow->partEnvelope = keyed(2, Envelope::Bezier2, 5);
         flow->model().deltaX = 0.5f;
         put("flow_params", "bezier.dat", saved(*flow));
+    }
+
+    // The scene-file parts' parameter files: one-key envelopes, and keys of
+    // every shape with the composite's effects on.
+    auto partSeeds = [](auto* part, const std::string& target) {
+        const qm::PartParameters& items = part->parameters();
+        for (size_t i = 0; i < items.itemCount(); ++i)
+            if (items.isEnvelope(i)) items.setEnvelope(items.itemName(i), keyed(1, Envelope::Linear, 0));
+        put(target, "constant.dat", saved(*part));
+        int32_t shape = 0;
+        for (size_t i = 0; i < items.itemCount(); ++i) {
+            if (!items.isEnvelope(i)) continue;
+            items.setEnvelope(items.itemName(i), keyed(3, shape % 6, shape % 6));
+            ++shape;
+        }
+        for (bool& flag : part->composite->effectFlags) flag = true;
+        put(target, "keys.dat", saved(*part));
+    };
+    {
+        Ref<OfflinePart<qm::PinHead>> pinhead(new OfflinePart<qm::PinHead>);
+        partSeeds(pinhead.get(), "pinhead_params");
+        Ref<OfflinePart<qm::House>> house(new OfflinePart<qm::House>);
+        partSeeds(house.get(), "house_params");
+    }
+
+    // Point files: three voxels and two pin matrices, plain and gzip, and none.
+    {
+        qm::PointFile voxels(qm::PointFile::Voxels);
+        std::vector<float> values;
+        for (int i = 0; i < 12; ++i) values.push_back(0.5f * static_cast<float>(i) - 2.0f);
+        voxels.setValues(values);
+        put("voxel_points", "three.vox", voxels.bytes());
+        put("voxel_points", "three-gz.vox", gzip(voxels.bytes()));
+        put("voxel_points", "none.vox", qm::PointFile(qm::PointFile::Voxels).bytes());
+        qm::PointFile pins(qm::PointFile::Orientations);
+        values.clear();
+        for (int k = 0; k < 2; ++k)
+            for (int i = 0; i < 16; ++i) values.push_back(i % 5 == 0 ? 1.0f : 0.25f * static_cast<float>(k));
+        pins.setValues(values);
+        put("pin_orientations", "two.ori", pins.bytes());
+        put("pin_orientations", "two-gz.ori", gzip(pins.bytes()));
+        put("pin_orientations", "none.ori", qm::PointFile(qm::PointFile::Orientations).bytes());
     }
 
     // Instance files: three records, none, and an animated one of three
