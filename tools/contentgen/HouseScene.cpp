@@ -626,21 +626,18 @@ Ref<Envelope> voxelSwitch() {
 
 // The cube size (world units): coarse on the crash at 304 and finer with
 // each kick of the bar; breathing with the kick from 336; growing as the
-// house comes apart from 354. Never finer than 12 cm: finer cubes cost the
-// G-buffer more (the furniture's many small triangles each write their own
-// cubes), and so do much coarser ones (more pixels each); 12 cm still draws
-// every chair leg as its own column.
+// house comes apart from 354.
 Ref<Envelope> voxelSize() {
     EnvelopeBuilder e;
-    e.key(288.0f, 1.2f, Envelope::Stepped);
-    const float rebuild[4] = {1.8f, 1.5f, 1.3f, 1.2f};
+    e.key(288.0f, 0.8f, Envelope::Stepped);
+    const float rebuild[4] = {1.6f, 1.2f, 0.95f, 0.8f};
     for (int k = 0; k < 4; ++k) e.key(304.0f + k, rebuild[k], Envelope::Stepped);
     for (int k = 0; k < 4; ++k) {
-        e.key(336.0f + k, 1.5f, Envelope::Stepped);
-        e.key(336.0f + k + 0.5f, 1.2f, Envelope::Linear);
+        e.key(336.0f + k, 1.05f, Envelope::Stepped);
+        e.key(336.0f + k + 0.5f, 0.8f, Envelope::Linear);
     }
-    e.key(352.0f, 1.2f, Envelope::Stepped);
-    e.key(355.0f, 1.3f, Envelope::Linear);
+    e.key(352.0f, 0.8f, Envelope::Stepped);
+    e.key(355.0f, 0.9f, Envelope::Linear);
     e.key(356.0f, 2.4f, Envelope::Linear);
     return e.build();
 }
