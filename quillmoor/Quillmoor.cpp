@@ -5,6 +5,7 @@
 #include "generators/ProceduralTextures.h"
 #include "parts/Flow.h"
 #include "parts/Intro.h"
+#include "parts/Tunnel.h"
 #include "rend/Registry.h"
 #include "rend/Texture1D.h"
 #include "rend/Texture2D.h"
@@ -111,6 +112,9 @@ bool Quillmoor::registerParts() {
 
     // -- Flow --
     ember::addPart("Flow", 96.0f, new Flow(), 224.0f);
+
+    // -- Tunnel --
+    ember::addPart("Tunnel", 356.0f, new Tunnel(), 490.0f);
     return true;
 }
 
