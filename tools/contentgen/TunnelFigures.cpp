@@ -76,7 +76,9 @@ std::vector<Piece> pieces(int w) {
             Sdf collar = Sdf::torus({0.0f, 1.47f, -0.012f}, {0.0f, 1.0f, 0.0f}, 0.072f, 0.03f);
             c.push_back({Sdf::smoothUnion(Sdf::smoothUnion(body, skirt, 0.05f), collar, 0.03f), coat});
             c.push_back({head, TunnelFigures::Skin});
-            Sdf crown = Sdf::roundCone({0.0f, 1.705f, -0.005f}, {0.0f, 1.8f, -0.012f}, 0.088f, 0.074f);
+            Sdf crown = Sdf::roundCone({0.0f, 1.7f, -0.005f}, {0.0f, 1.765f, -0.01f}, 0.088f, 0.078f);
+            crown = Sdf::smoothSubtract(crown, Sdf::ellipsoid({0.0f, 1.86f, -0.01f}, {0.02f, 0.03f, 0.07f}),
+                                        0.015f);
             Sdf brim = Sdf::ellipsoid({0.0f, 1.716f, 0.004f}, {0.17f, 0.011f, 0.18f});
             c.push_back({Sdf::smoothUnion(crown, brim, 0.012f), TunnelFigures::Hair});
         } else {

@@ -83,9 +83,10 @@ std::vector<TunnelLayout::Lot> TunnelLayout::lots() {
 
 std::vector<TunnelLayout::Lamp> TunnelLayout::lamps() {
     std::vector<Lamp> out;
-    // Alternating sides every 12 m, the heads reaching over the kerb lanes.
+    // Alternating sides every 16 m, the heads reaching over the kerb lanes:
+    // pools of light with dark between them.
     int k = 0;
-    for (float x = -28.0f; x < GateFront - 4.0f; x += 12.0f, ++k) {
+    for (float x = -30.0f; x < GateFront - 4.0f; x += 16.0f, ++k) {
         const int side = (k % 2 == 0) ? -1 : 1;
         const float s = float(side);
         out.push_back({Vec3(x, KerbHeight, s * 6.6f), Vec3(x, KerbHeight + 6.58f, s * 4.6f), side});

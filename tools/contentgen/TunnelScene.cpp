@@ -10,7 +10,7 @@
 //   37-141 searchlights, buildings, the gate and tunnel, brackets, cars and
 //          street furniture (the cold one), for mesh "road";
 //   then the other cameras and the lights: four shadow-casting searchlights,
-//   two more on the roof edges, the sodium street lamps, the tunnel's lamps.
+//   the sodium street lamps with their glow, the tunnel's lamps.
 //
 // Direction follows the song: a descending crane on the boom at 356, the
 // lead from 372 (a tracking shot beside the walkers), a low dolly before them
@@ -90,7 +90,7 @@ std::vector<Shot> shots() {
         {372.0f, 388.0f, [](float b) {
              const float t = (b - 372.0f) / 16.0f;
              const Vec3 c = centre(b);
-             return CameraPose{c + Vec3(1.8f - 0.8f * t, 0.35f, -4.4f), c + Vec3(0.6f, -0.1f, 0.0f), 0.0f};
+             return CameraPose{c + Vec3(4.6f - 1.6f * t, 0.1f, -6.0f), c + Vec3(0.6f, -0.15f, 0.0f), 0.0f};
          }});
     // 388: low before them, looking up past them at the canyon and lamps.
     s.push_back({388.0f, 404.0f, [](float b) {
@@ -105,7 +105,7 @@ std::vector<Shot> shots() {
         {404.0f, 420.0f, [](float b) {
              const float t = (b - 404.0f) / 16.0f;
              const Vec3 c = centre(b);
-             return CameraPose{c + Vec3(-0.4f, 10.0f - 2.0f * t, 0.0f), c + Vec3(0.2f, -1.0f, 0.0f), 0.0f};
+             return CameraPose{c + Vec3(-0.4f, 8.5f - 2.0f * t, 0.0f), c + Vec3(0.2f, -1.0f, 0.0f), 0.0f};
          }});
     // 420: half way round them, from the front-right to the back-left.
     s.push_back({420.0f, 436.0f, [](float b) {
@@ -119,8 +119,8 @@ std::vector<Shot> shots() {
     s.push_back({436.0f, 448.0f, [](float b) {
                      const float t = ease((b - 436.0f) / 12.0f);
                      const Vec3 c = centre(b);
-                     return CameraPose{c + lerp(Vec3(-15.0f, 6.5f, -2.5f), Vec3(-10.5f, 4.2f, -1.8f), t),
-                                       c + Vec3(5.0f, 1.6f, 0.0f), 0.0f};
+                     return CameraPose{c + lerp(Vec3(-13.0f, 6.0f, -3.5f), Vec3(-9.5f, 4.0f, -2.5f), t),
+                                       c + Vec3(6.0f, 1.2f, 0.0f), 0.0f};
                  }});
     // 448: the boom: close and low at their side as they burst into cubes.
     s.push_back(
@@ -141,26 +141,36 @@ std::vector<Shot> shots() {
     s.push_back({468.0f, 490.0f, [](float b) {
                      const float t = ease((b - 468.0f) / 22.0f);
                      const Vec3 start = centre(468.0f);
-                     return CameraPose{start + Vec3(-3.5f, 0.5f + 0.8f * t, 0.9f - 0.3f * t),
-                                       Vec3(L::GateFront, 3.5f - 1.0f * t, 0.0f), 0.0f};
+                     return CameraPose{start + Vec3(-6.0f, 0.1f + 1.2f * t, 1.1f - 0.4f * t),
+                                       Vec3(L::GateFront, 5.5f - 1.5f * t, 0.0f), 0.0f};
                  }});
     return s;
 }
 
 // Where the searchlights stand during a shot.
 struct Rig {
-    L::Mount mounts[6];
+    L::Mount mounts[4];
 };
 
 Rig rigFor(const Shot& shot) {
     const float x = centre((shot.begin + shot.end) * 0.5f).x;
     Rig r;
-    r.mounts[0] = L::nearestMount(x + 11.0f, -1, false);
+    if (shot.begin == 436.0f) {
+        // The breakdown: two beams from ahead at street level, two from the
+        // roof edges, all crossing on the walkers; the camera behind sees
+        // them aslant, where the haze is smooth and the slices stay small.
+        r.mounts[0] = L::nearestMount(x + 8.0f, -1, false);
+        r.mounts[1] = L::nearestMount(x + 8.0f, 1, false);
+        r.mounts[2] = L::nearestMount(x - 4.0f, -1, true);
+        r.mounts[3] = L::nearestMount(x + 14.0f, 1, true);
+        return r;
+    }
+    // A key from ahead on the left, a rim from behind on the left, two
+    // weaker fills from the right: each throws its own shadow.
+    r.mounts[0] = L::nearestMount(x + 9.0f, -1, false);
     r.mounts[1] = L::nearestMount(x + 5.0f, 1, false);
-    r.mounts[2] = L::nearestMount(x - 9.0f, -1, false);
-    r.mounts[3] = L::nearestMount(x - 14.0f, 1, false);
-    r.mounts[4] = L::nearestMount(x + 16.0f, -1, true);
-    r.mounts[5] = L::nearestMount(x + 7.0f, 1, true);
+    r.mounts[2] = L::nearestMount(x - 7.0f, -1, false);
+    r.mounts[3] = L::nearestMount(x - 11.0f, 1, false);
     return r;
 }
 
@@ -284,7 +294,7 @@ bool writeTunnelScene(const std::string& dataDir) {
         (void)shot;
         return centre(beat) + Vec3(0.0f, -0.2f, 0.0f);
     };
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < TunnelStreet::Searchlights; ++k) {
         auto joint = [&, k](size_t shot) { return rigFor(list[shot]).mounts[k].joint; };
         auto angles = [&, k](size_t shot, float beat) {
             return Direction::aimAngles(joint(shot), aimAt(shot, beat));
@@ -297,19 +307,18 @@ bool writeTunnelScene(const std::string& dataDir) {
             });
         lamp.channels[3] = perShot(list, [&](size_t s, float b) { return angles(s, b).x; });
         lamp.channels[4] = perShot(list, [&](size_t s, float b) { return angles(s, b).y; });
-        const int light =
-            scene.addLight(k < 4 ? "searchlight" : "roof_searchlight", LightwaveSceneWriter::Projective);
+        const int light = scene.addLight("searchlight", LightwaveSceneWriter::Projective);
         LightwaveItem& l = scene.item(light);
-        l.projImage = k < 4 ? "white" : "pointlight";
-        l.color = k < 4 ? Vec3(0.22f, 0.82f, 1.0f) : Vec3(0.3f, 0.85f, 0.95f);
-        // A key from ahead on the left, a rim from behind on the left, two
-        // weaker fills from the right: each throws its own shadow.
-        const float intensities[6] = {3.8f, 1.4f, 2.2f, 1.0f, 3.4f, 2.8f};
+        l.projImage = "white";
+        l.color = Vec3(0.22f, 0.82f, 1.0f);
+        const float intensities[TunnelStreet::Searchlights] = {10.0f, 3.6f, 5.6f, 2.6f};
         l.intensity = intensities[k];
         l.intensityEnvelope = beamIntensity(intensities[k]);
-        l.range = k < 4 ? 30.0f : 34.0f;
-        l.coneDegrees = k < 4 ? 17.0f : 12.0f;
-        l.edgeDegrees = 4.0f;
+        // Just far enough to reach past the walkers from their mounts: the
+        // light pass covers no more of the screen than the beam can light.
+        l.range = 12.0f;
+        l.coneDegrees = 17.0f;
+        l.edgeDegrees = 7.0f;
         for (int axis = 0; axis < 3; ++axis)
             l.channels[axis] = perShot(list, [&, axis, k](size_t s, float b) {
                 const Vec3 p = lensOf(rigFor(list[s]).mounts[k], aimAt(s, b));
@@ -326,9 +335,9 @@ bool writeTunnelScene(const std::string& dataDir) {
     for (const L::Lamp& lamp : L::lamps()) {
         const int light = scene.addLight("sodium", LightwaveSceneWriter::Spot);
         LightwaveItem& l = scene.item(light);
-        l.color = Vec3(5.2f, 2.45f, 0.72f);
-        l.range = 12.5f;
-        l.coneDegrees = 50.0f;
+        l.color = Vec3(8.0f, 3.8f, 1.05f);
+        l.range = 9.0f;
+        l.coneDegrees = 44.0f;
         l.edgeDegrees = 22.0f;
         const Vec3 at = L::lampLight(lamp);
         scene.place(light, at, Direction::aimAngles(at, at + Vec3(0.0f, -1.0f, -0.22f * float(lamp.side))));
@@ -367,17 +376,17 @@ bool writeTunnelScene(const std::string& dataDir) {
     // Glow on the lamps and the lit beams, a cool grade through the
     // production gradient, a little grain.
     blit->effectFlags[ember::BlitEngine::SlotGlow] = true;
-    blit->passCounts[ember::BlitEngine::SlotGlow] = 2;
+    blit->passCounts[ember::BlitEngine::SlotGlow] = 1;
     blit->passCounts[ember::BlitEngine::SlotBlur] = 2;
     blit->lutFade = 0.2f;
     blit->gammaParams[0] = 1.0f;
-    blit->gammaParams[1] = 0.32f;
+    blit->gammaParams[1] = 0.4f;
     blit->noiseParams[2] = 0.03f;
     const float glow[4] = {0.6f, 0.55f, 0.5f, 0.7f};
     std::copy(glow, glow + 4, blit->getGlowEngine()->color);
     ember::SSAOEngine* ssao = blit->getSSAOEngine();
-    ssao->radius = 0.35f;
-    ssao->attPower = 1.3f;
+    ssao->radius = 0.08f;
+    ssao->attPower = 1.4f;
 
     Ref<qm::Tunnel> part(new qm::Tunnel());
     const qm::PartParameters& items = part->parameters();

@@ -542,9 +542,8 @@ MeshSurface water() {
         const float sd = float(side);
         for (float x = x0; x < x1 - 1e-3f; x += step) {
             auto width = [&](float at) {
-                return 0.35f + 0.55f * std::max(0.0f, TileNoise::fbm(at / 40.0f, side > 0 ? 0.3f : 0.7f, 8, 3,
-                                                                     0.5f, 313u) +
-                                                          0.35f);
+                const float n = TileNoise::fbm(at / 40.0f, side > 0 ? 0.3f : 0.7f, 8, 3, 0.5f, 313u);
+                return 0.25f + 0.45f * std::max(0.0f, n + 0.3f);
             };
             const float w0 = width(x), w1 = width(x + step);
             const Vec3 a(x, y, sd * k), b(x + step, y, sd * k);
@@ -553,14 +552,17 @@ MeshSurface water() {
             quad4(s, corners, Vec3(0, 1, 0), Vec3(1, 0, 0), 3.0f);
         }
     }
-    // Puddles: along the gutters and out into the lanes.
-    for (int i = 0; i < 46; ++i) {
+    // Puddles: where the gutters spread, and a few out in the lanes.
+    for (int i = 0; i < 30; ++i) {
         const float r1 = TileNoise::hash(i, 1, 919u), r2 = TileNoise::hash(i, 2, 919u),
                     r3 = TileNoise::hash(i, 3, 919u);
-        const float x = x0 + 6.0f + (x1 - x0 - 12.0f) * (i + 0.3f * r1) / 46.0f;
+        const float x = x0 + 6.0f + (x1 - x0 - 12.0f) * (i + 0.3f * r1) / 30.0f;
         const float sd = (i % 2 == 0) ? -1.0f : 1.0f;
-        const float z = sd * (2.2f + 3.0f * r2);
-        puddle(s, x, z, 1.0f + 1.8f * r3, 0.5f + 0.8f * r1, y + 0.001f, 700u + uint32_t(i));
+        const bool lane = i % 5 == 2;
+        const float z = sd * (lane ? 2.6f + 1.2f * r2 : 4.9f + 0.6f * r2);
+        const float size = lane ? 0.5f : 1.0f;
+        puddle(s, x, z, size * (0.9f + 1.4f * r3), size * (0.45f + 0.5f * r1), y + 0.001f,
+               700u + uint32_t(i));
     }
     // The tunnel's floor, wet from wall to wall.
     const float a = TunnelLayout::ArchHalfWidth;
@@ -671,32 +673,53 @@ MeshSurface brackets() {
 
 MeshSurface car(int variant) {
     MeshSurface s;
-    // A saloon, a van and a hatchback: body, cabin, wheels, lamps; facing +x.
-    const float length = variant == 1 ? 4.9f : (variant == 2 ? 3.9f : 4.5f);
-    const float bodyH = variant == 1 ? 1.1f : 0.62f;
-    const float cabinH = variant == 1 ? 0.75f : 0.55f;
-    const float cabinL = variant == 1 ? length * 0.75f : (variant == 2 ? length * 0.55f : length * 0.48f);
-    const float cabinX = variant == 1 ? -length * 0.08f : (variant == 2 ? -length * 0.08f : -length * 0.04f);
-    bevelled(s, {0.0f, 0.32f + bodyH * 0.5f, 0.0f}, {length * 0.5f, bodyH * 0.5f, 0.87f}, 0.16f);
-    bevelled(s, {cabinX, 0.32f + bodyH + cabinH * 0.5f - 0.03f, 0.0f}, {cabinL * 0.5f, cabinH * 0.5f, 0.76f},
-             0.14f);
-    for (float x : {-length * 0.32f, length * 0.32f})
-        for (float z : {-0.78f, 0.78f}) {
+    // A saloon, a van and a hatchback, facing +x: the body is the side
+    // profile extruded across the car's width with rounded edges, the glass
+    // a slightly narrower extrusion of the cabin set into it, then the
+    // wheels in their arches, bumpers and lamps.
+    struct Profile {
+        std::vector<Vec2> body, glass;
+        float length;
+    };
+    Profile p;
+    if (variant == 1) {
+        p.length = 4.9f;
+        p.body = {{-2.45f, 0.3f}, {2.45f, 0.3f},  {2.45f, 1.05f}, {2.2f, 1.25f},
+                  {1.65f, 2.05f}, {-2.35f, 2.1f}, {-2.45f, 1.95f}};
+        p.glass = {{0.9f, 1.3f}, {2.12f, 1.3f}, {1.62f, 1.95f}, {0.9f, 1.98f}};
+    } else if (variant == 2) {
+        p.length = 3.9f;
+        p.body = {{-1.95f, 0.3f}, {1.95f, 0.3f},   {1.95f, 0.78f}, {1.3f, 0.92f},
+                  {0.55f, 1.42f}, {-1.55f, 1.44f}, {-1.95f, 0.98f}};
+        p.glass = {{-1.45f, 0.98f}, {1.2f, 0.98f}, {0.52f, 1.36f}, {-1.42f, 1.38f}, {-1.82f, 1.0f}};
+    } else {
+        p.length = 4.5f;
+        p.body = {{-2.25f, 0.32f}, {2.25f, 0.32f}, {2.25f, 0.78f},  {1.05f, 0.9f},
+                  {0.45f, 1.38f},  {-1.0f, 1.4f},  {-1.75f, 0.98f}, {-2.25f, 0.92f}};
+        p.glass = {{-1.6f, 0.98f}, {0.95f, 0.98f}, {0.4f, 1.32f}, {-0.95f, 1.34f}};
+    }
+    s.append(Primitives::extrusion(p.body, 1.72f, 0.09f, 2, 1.0f, 25.0f));
+    // The glass band stands a few millimetres proud of the body on each side,
+    // so the windows read as their own surface.
+    s.append(Primitives::extrusion(p.glass, 1.74f, 0.02f, 1, 1.0f, 25.0f));
+    for (float x : {-p.length * 0.31f, p.length * 0.32f})
+        for (float z : {-0.8f, 0.8f}) {
             MeshSurface wheel = Primitives::lathe({{0.0f, -0.11f},
-                                                   {0.3f, -0.11f},
-                                                   {0.33f, -0.06f},
-                                                   {0.33f, 0.06f},
-                                                   {0.3f, 0.11f},
+                                                   {0.28f, -0.11f},
+                                                   {0.32f, -0.07f},
+                                                   {0.32f, 0.07f},
+                                                   {0.28f, 0.11f},
                                                    {0.0f, 0.11f}},
                                                   14, 0.5f);
-            wheel.transform(Mat4::translation(x, 0.33f, z) * Mat4::rotationX(kPi * 0.5f));
+            wheel.transform(Mat4::translation(x, 0.32f, z) * Mat4::rotationX(kPi * 0.5f));
             s.append(wheel);
         }
-    for (float z : {-0.6f, 0.6f}) {
-        box(s, {length * 0.5f - 0.02f, 0.62f + (variant == 1 ? 0.3f : 0.0f), z - 0.16f},
-            {length * 0.5f + 0.03f, 0.74f + (variant == 1 ? 0.3f : 0.0f), z + 0.16f}, kTrimScale);
-        box(s, {-length * 0.5f - 0.03f, 0.64f, z - 0.14f}, {-length * 0.5f + 0.02f, 0.76f, z + 0.14f},
-            kTrimScale);
+    const float half = p.length * 0.5f;
+    box(s, {half - 0.05f, 0.3f, -0.84f}, {half + 0.06f, 0.48f, 0.84f}, kTrimScale);
+    box(s, {-half - 0.06f, 0.3f, -0.84f}, {-half + 0.05f, 0.48f, 0.84f}, kTrimScale);
+    for (float z : {-0.62f, 0.62f}) {
+        box(s, {half - 0.02f, 0.6f, z - 0.16f}, {half + 0.03f, 0.72f, z + 0.16f}, kTrimScale);
+        box(s, {-half - 0.03f, 0.64f, z - 0.12f}, {-half + 0.02f, 0.78f, z + 0.12f}, kTrimScale);
     }
     return s;
 }

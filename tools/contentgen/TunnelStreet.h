@@ -31,7 +31,7 @@ public:
     static constexpr int ColdItems = 105;
     // Searchlights that move with the projector lights (the first of the
     // cold items).
-    static constexpr int Searchlights = 6;
+    static constexpr int Searchlights = 4;
 
     // One scene item of the road mesh: the part it draws and where.
     struct Placement {

@@ -62,7 +62,7 @@ bool writeWalkerAtlas(const std::string& dir) {
     std::vector<Material> bands(TunnelFigures::BandCount);
     bands[TunnelFigures::CoatA] = MaterialTextures::cloth(kAtlasSize, 501u, 0x2f333a);
     bands[TunnelFigures::TrousersA] = MaterialTextures::cloth(kAtlasSize, 502u, 0x24272c);
-    bands[TunnelFigures::Shoes] = smoothMaterial(0x151312, 0.55f, 0.12f, 6, 503u);
+    bands[TunnelFigures::Shoes] = smoothMaterial(0x151312, 0.3f, 0.12f, 6, 503u);
     bands[TunnelFigures::Skin] = smoothMaterial(0xb48468, 0.22f, 0.08f, 5, 504u);
     bands[TunnelFigures::Hair] = hair();
     bands[TunnelFigures::CoatB] = MaterialTextures::cloth(kAtlasSize, 506u, 0x2d4c55);

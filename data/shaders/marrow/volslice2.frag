@@ -33,6 +33,10 @@ void main()
     vec4 t = TextureMatrix * vec4(viewPosition, 1.0);
     if (t.w >= 0.0) discard;
     vec4 texel = texture(volume, t.xy / t.w);
+    // Outside the projected image a slice adds nothing: leave before the
+    // G-buffer and shadow-map reads, which most of a slice wider than the
+    // light's own beam would otherwise pay for.
+    if (max(texel.r, max(texel.g, texel.b)) * texel.a <= 0.0) discard;
     vec3 c = sliceHaze(0.6) * texel.rgb * texel.a * sliceShadow();
     fragColor = vec4(c, 0.0);
 }
