@@ -128,7 +128,7 @@ Ref<Scene> Tunnel::buildScene() {
     material1->mask = kShadowMask;
     root->insertChild(material1.get());
 
-    // The walkers and the reflection layer they carry.
+    // The walkers and the mirror layer created among them.
     Ref<VAOModel> walkerModel = meshModel(dot3.get(), walker.get());
     if (!walkerModel) return {};
     walkerModel->mask = kShadowMask;
@@ -143,8 +143,9 @@ Ref<Scene> Tunnel::buildScene() {
                                &walkerOp))
         return {};
 
-    // The street: buildings and furniture in two materials, the road surface
-    // marking the stencil, and what the road mirrors drawn behind it there.
+    // The street: buildings and furniture in two materials, the water on the
+    // road marking the stencil, and what the water mirrors drawn behind it
+    // there.
     Ref<VAOModel> roadModel = meshModel(dot3.get(), road.get());
     if (!roadModel) return {};
     roadModel->mask = 0;

@@ -21,11 +21,12 @@ class DustPass;
 class LightCones;
 class ParticleSystem;
 
-// The last part (beats 356 to 490): figures walking down a road through a
-// canyon of buildings, lit by projectors that throw the walkers' shadows
-// across the road and by the street lamps. The road is polished metal: where
-// it is drawn, a layer of the scene file redraws what it mirrors (behind the
-// road, through a stencil the road writes). The walkers can turn into voxel
+// The last part (beats 356 to 490): figures walking down a wet street through
+// a canyon of buildings, lit by searchlights that throw the walkers' shadows
+// across the road and by the street lamps. Where the road's water surface is
+// drawn it marks the stencil, and a layer of the scene file (created among
+// the walkers, redrawn here through impostors) shows what the water mirrors:
+// drawn behind the surface, only there. The walkers can turn into voxel
 // cubes; dust drifts along the street; in the breakdown (436-448) every
 // projector shows its beam; from 452 the end text fades in over the picture,
 // and from 470 the composite fades everything to black by 485.
