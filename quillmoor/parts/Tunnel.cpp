@@ -317,9 +317,22 @@ void Tunnel::terminate() {
     DeferredScene::terminate();
 }
 
+bool Tunnel::load(std::istream& in) {
+    if (!DemoPart::load(in)) return false;
+    if (BlitEngine* blit = composite()) exposure_ = blit->gammaParams[1];
+    return true;
+}
+
 void Tunnel::update(float beat, float dt) {
     selectCamera(beat);
-    if (BlitEngine* blit = composite()) blit->gammaParams[0] = fadeOut(beat);
+    if (BlitEngine* blit = composite()) {
+        // Gamma alone never reaches black where the tone map has carried a
+        // channel to within a hair of white (a lamp's glowing head stays lit
+        // after 485); taking the exposure down with it does.
+        const float fade = fadeOut(beat);
+        blit->gammaParams[0] = fade;
+        blit->gammaParams[1] = exposure_ * fade;
+    }
     DeferredScene::update(beat, dt);
     if (camera && camera->type() == NodeType::Camera)
         voxels_.followCamera(*static_cast<Camera*>(camera.get()));

@@ -1,4 +1,5 @@
 #pragma once
+#include <iosfwd>
 #include <vector>
 
 #include "core/Math.h"
@@ -51,8 +52,11 @@ public:
     ember::Ref<ember::Scene> buildScene() override;
     // Releases what buildScene made, then the base's.
     void terminate() override;
-    // Camera choice, the fade of the composite's gammaParams[0], the scene,
-    // then the voxel pass's camera and size.
+    // The base's parameter file, then keeps the composite's exposure as read
+    // for the fade to scale. False when the base's load fails.
+    bool load(std::istream& in) override;
+    // Camera choice, the fade of the composite's gammaParams[0] and with it
+    // of its exposure, the scene, then the voxel pass's camera and size.
     void update(float beat, float dt) override;
     // The walkers or their cubes, the four shadow maps, then the deferred
     // render with afterLighting.
@@ -65,8 +69,10 @@ public:
     static bool drawsEndText(float beat) { return beat > EndTextBegin; }
     // The end text's weight: 0 at 452 rising smoothly to 1 at 462.
     static float endTextFade(float beat);
-    // The composite's gammaParams[0]: 1 until 470, falling smoothly to 0 at 485.
+    // The composite's gammaParams[0]: 1 until 470, falling smoothly to 0 at 485;
+    // its exposure is the parameter file's times the same factor.
     static float fadeOut(float beat);
+    float exposure() const { return exposure_; }
 
     const VoxelScapeFields& voxels() const { return voxels_; }
     const std::vector<ember::Ref<ember::Node>>& shadowLights() const { return shadowLights_; }
@@ -89,6 +95,9 @@ private:
     void drawEndText(ember::Device* device, float beat);
 
     VoxelScapeFields voxels_;
+    // The composite's exposure as the parameter file gives it (the
+    // composite's own default until one is read).
+    float exposure_ = 1.0f;
     ember::Ref<ember::Envelope> voxelSwitch_;
     ember::Ref<ember::Envelope> voxelSizeEnvelope_;
     ember::Ref<LightCones> lightCones_;

@@ -244,7 +244,9 @@ TEST_F(TunnelPart, SixProjectorsRenderFourShadowMapsEveryFrameAndSixCones) {
     for (size_t i = 0; i < 6; ++i) {
         const Light& l = static_cast<const Light&>(*part_->shadowLights()[i]);
         EXPECT_EQ(l.castsShadow, i < 4) << i;
-        if (i < 4) EXPECT_EQ(part_->shadowFramebuffers()[i].get(), targets_[i].get()) << i;
+        if (i < 4) {
+            EXPECT_EQ(part_->shadowFramebuffers()[i].get(), targets_[i].get()) << i;
+        }
     }
     for (float beat : {400.0f, 440.0f}) {
         clearShadowMaps();

@@ -69,10 +69,30 @@ TEST(Tunnel, TheFadeTakesGammaFromOneAt470ToZeroAt485) {
         tunnel->update(c.beat, 1.0f / 30.0f);
         EXPECT_NEAR(tunnel->composite()->gammaParams[0], c.gamma, 1e-6f) << c.beat;
     }
-    // Exposure, the other half of the record, is the parameter file's.
-    tunnel->composite()->gammaParams[1] = 0.3f;
-    tunnel->update(480.0f, 0.0f);
-    EXPECT_EQ(tunnel->composite()->gammaParams[1], 0.3f);
+}
+
+// Gamma alone leaves a highlight the tone map carried to within a hair of
+// white lit after 485; the exposure read from the file falls with it.
+TEST(Tunnel, TheExposureFromTheParameterFileFadesWithTheGamma) {
+    Ref<Tunnel> source = offlineTunnel();
+    source->composite()->gammaParams[1] = 0.3f;
+    source->parameters().setEnvelope("camera", constant(0.0f));
+    source->parameters().setEnvelope("voxelSwitch", constant(0.0f));
+    source->parameters().setEnvelope("voxelSizeEnvelope", constant(0.07f));
+    std::stringstream file;
+    ASSERT_TRUE(source->save(file));
+    Ref<Tunnel> tunnel = offlineTunnel();
+    ASSERT_TRUE(tunnel->load(file));
+    EXPECT_FLOAT_EQ(tunnel->exposure(), 0.3f);
+    const float cases[][2] = {
+        {440.0f, 0.3f}, {470.0f, 0.3f}, {477.5f, 0.15f}, {485.0f, 0.0f}, {489.9f, 0.0f}};
+    for (const auto& c : cases) {
+        tunnel->update(c[0], 1.0f / 30.0f);
+        EXPECT_NEAR(tunnel->composite()->gammaParams[1], c[1], 1e-6f) << c[0];
+    }
+    // Back before the fade (a seek), the file's exposure again.
+    tunnel->update(400.0f, 0.0f);
+    EXPECT_FLOAT_EQ(tunnel->composite()->gammaParams[1], 0.3f);
 }
 
 TEST(Tunnel, ConesAndEndTextFollowTheBreakdownAndTheEnd) {

@@ -76,13 +76,14 @@ Vec3 lerp(const Vec3& a, const Vec3& b, float t) {
 std::vector<Shot> shots() {
     std::vector<Shot> s;
     // 356: the boom. High over the street ahead of the walkers, looking back
-    // down the canyon at them; the crane sinks to eye level as the riser
-    // builds.
+    // down the canyon at them, steeply enough that the open end of the
+    // street behind them stays below the frame; the crane sinks to eye level
+    // as the riser builds.
     s.push_back({356.0f, 372.0f, [](float b) {
                      const float t = ease((b - 356.0f) / 16.0f);
                      const Vec3 c = centre(b);
                      return CameraPose{c + lerp(Vec3(19.0f, 15.0f, 2.5f), Vec3(9.5f, 1.1f, 1.6f), t),
-                                       c + lerp(Vec3(-6.0f, 0.0f, 0.0f), Vec3(0.0f, 0.6f, 0.0f), t), 0.0f};
+                                       c + lerp(Vec3(-1.5f, -1.2f, 0.0f), Vec3(0.0f, 0.6f, 0.0f), t), 0.0f};
                  }});
     // 372: the lead. Beside them from the left kerb lane, level with them:
     // their shadows sweep across the road as they pass the searchlights.
