@@ -574,8 +574,29 @@ MeshSurface water() {
 }
 
 // The gate closing the street, with the tunnel mouth through it.
-MeshSurface gate() {
+// A tenement across the street's start: a camera looking back down the street
+// sees a façade there instead of the open end.
+MeshSurface streetEnd() {
     MeshSurface s;
+    const float width = 2.0f * (TunnelLayout::FacadeZ + 6.0f), height = 30.0f;
+    const Grid g{4.2f, 3.1f, int(width / 2.8f), 1.15f, 1.75f, 0.85f};
+    groundFloor(s, width, g.ground, 0x51E7u, true, false);
+    box(s, {0.0f, g.ground - 0.1f, 0.0f}, {width, g.ground + 0.12f, 0.22f}, kTrimScale, kNoBack);
+    const std::vector<Rect> holes = gridHoles(width, height, g);
+    wallWithOpenings(s, 0.0f, width, g.ground, height - 0.9f, holes, 0.32f);
+    for (const Rect& r : holes) {
+        windowFrame(s, r, 0.32f, true);
+        box(s, {r.x0 - 0.12f, r.y1, 0.0f}, {r.x1 + 0.12f, r.y1 + 0.22f, 0.07f}, kTrimScale, kNoBack);
+    }
+    cornice(s, width, height, 14.0f);
+    // Its face (+z) turned to look up the street (+x), centred across it.
+    s.transform(Mat4::translation(TunnelLayout::StreetBegin, 0.0f, 0.5f * width) *
+                Mat4::rotationY(0.5f * kPi));
+    return s;
+}
+
+MeshSurface gate() {
+    MeshSurface s = streetEnd();
     const float gx = TunnelLayout::GateFront, depth = TunnelLayout::GateBack - TunnelLayout::GateFront;
     const float a = TunnelLayout::ArchHalfWidth, spring = TunnelLayout::ArchHeight - a;
     const float wide = TunnelLayout::FacadeZ + 6.0f, height = 34.0f;
