@@ -148,6 +148,13 @@ std::vector<Shot> shots() {
     return s;
 }
 
+// The light-cone stack every projective light draws (its length), and where
+// along it the walkers stand: where its haze is already fading out (from 0.7
+// of it), so the beams end in the pool of light on them and no slices run
+// on toward the camera behind them.
+constexpr float ConeLength = 32.0f;
+constexpr float ConeWalkersAt = 0.9f;
+
 // Where the searchlights stand during a shot.
 struct Rig {
     L::Mount mounts[4];
@@ -327,6 +334,16 @@ bool writeTunnelScene(const std::string& dataDir) {
             });
         l.channels[3] = perShot(list, [&](size_t s, float b) { return angles(s, b).x; });
         l.channels[4] = perShot(list, [&](size_t s, float b) { return angles(s, b).y; });
+        // The light's cone of haze is a fixed stack of slices, far longer and
+        // wider than the beam, drawn in the light's own space: scaling the
+        // light (which neither its projected image nor its shadow sees) makes
+        // the stack end just past the walkers, so its slices do not run on to
+        // the camera and fill the screen dozens of times over.
+        Ref<Envelope> fit = perShot(list, [&, k](size_t s, float b) {
+            const float reach = (lensOf(rigFor(list[s]).mounts[k], aimAt(s, b)) - aimAt(s, b)).length();
+            return std::clamp(reach / (ConeWalkersAt * ConeLength), 0.25f, 1.0f);
+        });
+        for (int axis = 6; axis < 9; ++axis) l.channels[axis] = fit;
     }
 
     // --- sodium street lamps and the tunnel's lamps ---
