@@ -322,11 +322,12 @@ bool writeTunnelScene(const std::string& dataDir) {
         const float intensities[TunnelStreet::Searchlights] = {10.0f, 3.6f, 5.6f, 2.6f};
         l.intensity = intensities[k];
         l.intensityEnvelope = beamIntensity(intensities[k]);
-        // Just far enough to reach past the walkers from their mounts: the
-        // light pass covers no more of the screen than the beam can light.
+        // Just far enough to reach past the walkers from their mounts, and a
+        // tight beam: the light pass filters its shadow map over every pixel
+        // the beam lights, and four of them overlap on the walkers.
         l.range = 12.0f;
-        l.coneDegrees = 17.0f;
-        l.edgeDegrees = 7.0f;
+        l.coneDegrees = 13.0f;
+        l.edgeDegrees = 5.0f;
         for (int axis = 0; axis < 3; ++axis)
             l.channels[axis] = perShot(list, [&, axis, k](size_t s, float b) {
                 const Vec3 p = lensOf(rigFor(list[s]).mounts[k], aimAt(s, b));
@@ -347,16 +348,18 @@ bool writeTunnelScene(const std::string& dataDir) {
     }
 
     // --- sodium street lamps and the tunnel's lamps ---
-    // Each lamp throws a wide cone down onto the road and the ground floors,
-    // leaving the storeys above in the dark, and a tiny light just under
-    // its diffuser makes the lamp itself glow.
+    // Each lamp throws a cone down onto the road and the ground floors,
+    // leaving the storeys above and the stretch between two lamps in the
+    // dark (a pool of light, not a wash: the light pass pays for the whole
+    // sphere around the cone), and a tiny light just under its diffuser
+    // makes the lamp itself glow.
     for (const L::Lamp& lamp : L::lamps()) {
         const int light = scene.addLight("sodium", LightwaveSceneWriter::Spot);
         LightwaveItem& l = scene.item(light);
         l.color = Vec3(8.0f, 3.8f, 1.05f);
-        l.range = 9.0f;
-        l.coneDegrees = 44.0f;
-        l.edgeDegrees = 22.0f;
+        l.range = 8.5f;
+        l.coneDegrees = 38.0f;
+        l.edgeDegrees = 19.0f;
         const Vec3 at = L::lampLight(lamp);
         scene.place(light, at, Direction::aimAngles(at, at + Vec3(0.0f, -1.0f, -0.22f * float(lamp.side))));
         const int glow = scene.addLight("sodium_glow", LightwaveSceneWriter::Point);
