@@ -16,7 +16,7 @@ uniform sampler2D shadowmap;
 
 // Radius of the projected image (1 = the texture's inscribed circle) where
 // the haze ends.
-const float BEAM_EDGE = 0.65;
+const float BEAM_EDGE = 0.75;
 
 // One shadow-map texel: the haze sums 72 slices, each sampling the map at
 // its own depth along the ray, which softens the shadows' edges more than a
@@ -36,12 +36,13 @@ void main()
     vec4 t = TextureMatrix * vec4(viewPosition, 1.0);
     if (t.w >= 0.0) discard;
     // The projected image is round ("circle" falls off from its centre and
-    // is below a tenth of it past 0.65 of its radius): the faint outer ring,
-    // half of the beam's cross-section, is faded out and never read.
+    // is below a tenth of it past 0.7 of its radius): the faint outer ring,
+    // nearly half of the beam's cross-section, is never read, and the haze
+    // fades toward it from well inside, so no slice shows its edge.
     vec2 uv = t.xy / t.w;
     float r = 2.0 * length(uv - 0.5);
     if (r >= BEAM_EDGE) discard;
-    float edge = 1.0 - smoothstep(BEAM_EDGE - 0.2, BEAM_EDGE, r);
+    float edge = 1.0 - smoothstep(0.25, BEAM_EDGE, r);
     // A surface in front of the slice hides it; one just behind softens it;
     // empty pixels (normal (0, 0, 1), depth 1) hide nothing.
     float depth = -viewPosition.z;
