@@ -7,6 +7,7 @@
 #include "parts/House.h"
 #include "parts/Intro.h"
 #include "parts/PinHead.h"
+#include "parts/Tunnel.h"
 #include "rend/Registry.h"
 #include "rend/Texture1D.h"
 #include "rend/Texture2D.h"
@@ -106,8 +107,8 @@ bool Quillmoor::onContentLoaded() {
 }
 
 bool Quillmoor::registerParts() {
-    // The timeline is filled part by part as the parts are built; with none
-    // registered the demo ends at its first beat.
+    // The five parts back to back on the song's beats; the demo ends at the
+    // first beat no part contains, 490, when the song has faded out.
     // -- Intro --
     ember::addPart("Intro", 0.0f, new Intro(), 96.0f);
 
@@ -119,6 +120,9 @@ bool Quillmoor::registerParts() {
 
     // -- House --
     ember::addPart("House", 288.0f, new House(), 356.0f);
+
+    // -- Tunnel --
+    ember::addPart("Tunnel", 356.0f, new Tunnel(), 490.0f);
     return true;
 }
 

@@ -17,7 +17,7 @@ if [ "${1:-}" = "--long" ]; then LONG=1; shift; fi
 SECONDS_PER=${1:-$([ $LONG = 1 ] && echo 3600 || echo 20)}
 [ $# -gt 0 ] && shift
 ALL=(manifest png jpeg gzstream mesh mesh_gz lightwave envelope blit shader_include song
-     intro_params flow_params instances instances_anim pinhead_params house_params voxel_points
+     intro_params flow_params instances instances_anim pinhead_params house_params tunnel_params voxel_points
      pin_orientations)
 TARGETS=("$@")
 [ ${#TARGETS[@]} -eq 0 ] && TARGETS=("${ALL[@]}")
@@ -56,6 +56,7 @@ seed_from intro_params -name intro.dat
 seed_from flow_params -name flow.dat
 seed_from pinhead_params -name pinhead.dat
 seed_from house_params -name house.dat
+seed_from tunnel_params -name tunnel.dat
 # No instance files from the content: the generated ones are far larger than
 # -max_len, so the seed writer makes small ones.
 

@@ -21,8 +21,6 @@
 //
 // The rows the scene-file parts will add with their content:
 //     {"pinhead.lwz", "house", 1, 27},    {"house.lwz", "house", 1, 49},
-//     {"tunnel.lwz", "walker", 0, 17},    {"tunnel.lwz", "road", 18, 37},    {"tunnel.lwz", "road", 37, 142},
-//     kImpostorPairs: {"tunnel.lwz", "road_orig.lwo", 4, "walker", "road"}
 #include <vector>
 
 namespace contenttest {
@@ -56,9 +54,15 @@ inline const SceneRange kSceneRanges[] = {
     {"pinhead.lwz", "house", 1, 27},
     // House: its furniture and moving pieces.
     {"house.lwz", "house", 1, 49},
+    // Tunnel: the walkers and the road's mirror layer, then the street in its two materials.
+    {"tunnel.lwz", "walker", 0, 17},
+    {"tunnel.lwz", "road", 18, 37},
+    {"tunnel.lwz", "road", 37, 142},
 };
 
-inline const std::vector<ImpostorPair> kImpostorPairs = {};
+inline const std::vector<ImpostorPair> kImpostorPairs = {
+    {"tunnel.lwz", "road_orig.lwo", 4, "walker", "road"},
+};
 
 // Textures the demo registers itself (procedural, or written by a part).
 inline const std::vector<const char*> kDemoRegistered = {"qm_gradient", "random_normals", "curl_vel_2d",
@@ -78,6 +82,17 @@ inline const PartNames kPartNames[] = {
      {"house-diff", "house-spec", "house2-diff", "house2-spec", "house3-diff", "house3-spec", "default-dot3",
       "cube2-diff", "cube2-spec", "cube2-dot3", "normal_depth", "pointlight", "saltogpepper", "qm_gradient"},
      {"house", "cubes"}},
+    {"Tunnel",
+     {"marrow/voxelscape", "marrow/vs_draw", "deferred/geometry_dot3", "marrow/volslice2", "marrow/dust",
+      "marrow/loading", "deferred/projectivelight_shadow", "deferred/spotlight", "shadows/spotlight"},
+     {"walker-diff",     "walker-spec",     "default-dot3",     "house-diff",
+      "house-spec",      "house2-inv-diff", "house2-spec",      "metal-diff",
+      "metal-spec",      "metal-dot3",      "cube2-diff",       "cube2-spec",
+      "cube2-dot3",      "white",           "circle",           "pointlight",
+      "saltogpepper",    "endtext",         "diffuse_specular", "normal_depth",
+      "spotlight_sm_01", "spotlight_sm_02", "spotlight_sm_03",  "spotlight_sm_04",
+      "qm_gradient"},
+     {"walker", "road", "cubes"}},
     // The images the scene-file parts' programs and lights sample, from the toolkit.
     {"scene-file parts (toolkit)",
      {"deferred/geometry_dot3", "deferred/projectivelight", "deferred/projectivelight_shadow",

@@ -38,8 +38,10 @@ namespace {
 
 using ember::Ref;
 using ember::fuzz::OfflineFlow;
+using ember::fuzz::OfflineHouse;
 using ember::fuzz::OfflineIntro;
 using ember::fuzz::OfflinePinHead;
+using ember::fuzz::OfflineTunnel;
 using soundtest::readBytes;
 
 const std::string kData = EMBER_RUN_DIR "/data/";
@@ -622,6 +624,11 @@ const std::vector<Format>& formats() {
         // byte is needed) and its two point files.
         t.push_back(Format{"pinhead_params", [] { return dataFiles({"pinhead.dat"}); },
                            loadPart<OfflinePinHead>, partBlocks<OfflinePinHead>, whole, false});
+        // House and Tunnel: the composite and a fixed list of envelopes, every byte needed.
+        t.push_back(Format{"house_params", [] { return dataFiles({"house.dat"}); }, loadPart<OfflineHouse>,
+                           partBlocks<OfflineHouse>, whole, false});
+        t.push_back(Format{"tunnel_params", [] { return dataFiles({"tunnel.dat"}); }, loadPart<OfflineTunnel>,
+                           partBlocks<OfflineTunnel>, whole, false});
         t.push_back(
             Format{"voxel_points", [] { return std::vector<Bytes>{pointSample<qm::PointFile::Voxels>()}; },
                    loadPoints<qm::PointFile::Voxels>, pointBlocks<qm::PointFile::Voxels>, whole, false});

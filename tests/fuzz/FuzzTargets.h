@@ -22,6 +22,7 @@
     X(instances_anim)         \
     X(pinhead_params)         \
     X(house_params)           \
+    X(tunnel_params)          \
     X(voxel_points)           \
     X(pin_orientations)
 

@@ -7,6 +7,7 @@
 #include "parts/House.h"
 #include "parts/Intro.h"
 #include "parts/PinHead.h"
+#include "parts/Tunnel.h"
 #include "post/BlitEngine.h"
 #include "scene/Camera.h"
 
@@ -32,5 +33,6 @@ public:
 
 using OfflinePinHead = OfflinePart<qm::PinHead>;
 using OfflineHouse = OfflinePart<qm::House>;
+using OfflineTunnel = OfflinePart<qm::Tunnel>;
 
 }  // namespace ember::fuzz

@@ -351,4 +351,34 @@ TEST(MeshBuilder, LeadingPartIsLaidOutIdenticallyInTwoMeshes) {
     EXPECT_TRUE(std::equal(w.vertices.begin(), w.vertices.begin() + vertexBytes, r.vertices.begin()));
 }
 
+TEST(MeshBuilder, IndexSizeFollowsTheVerticesUnlessFixed) {
+    // A small mesh and a large one leading with the same part only share its
+    // bytes when both use the same index size.
+    MeshBuilder small, large;
+    small.add(Primitives::bevelledBox({0.3f, 0.1f, 0.2f}, 0.02f, 3));
+    large.add(Primitives::bevelledBox({0.3f, 0.1f, 0.2f}, 0.02f, 3));
+    for (int k = 0; k < 40; ++k) large.add(Primitives::lathe({{0, 0}, {0.5f, 0}, {0, 1.0f}}, 1000));
+    ember::RawMeshData s, l;
+    ASSERT_TRUE(small.build(s));
+    ASSERT_TRUE(large.build(l));
+    ASSERT_GT(l.vertexCount, 65535u);
+    EXPECT_EQ(s.indexSize, 2);
+    EXPECT_EQ(l.indexSize, 4);
+    small.setIndexSize(4);
+    ASSERT_TRUE(small.build(s));
+    EXPECT_EQ(s.indexSize, 4);
+    EXPECT_EQ(s.indices.size(), size_t(s.indexCount) * 4);
+    // The values survive the wider layout.
+    uint32_t largest = 0;
+    for (size_t i = 0; i < s.indices.size(); i += 4) {
+        const uint32_t v = uint32_t(s.indices[i]) | uint32_t(s.indices[i + 1]) << 8 |
+                           uint32_t(s.indices[i + 2]) << 16 | uint32_t(s.indices[i + 3]) << 24;
+        largest = std::max(largest, v);
+    }
+    EXPECT_EQ(largest, s.vertexCount - 1);
+    // Sixteen bits cannot address the large one: refused, not truncated.
+    large.setIndexSize(2);
+    EXPECT_FALSE(large.build(l));
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "parts/House.h"
 #include "parts/Intro.h"
 #include "parts/PinHead.h"
+#include "parts/Tunnel.h"
 #include "post/BlitEngine.h"
 #include "scene/Envelope.h"
 #include "shared/InstanceFile.h"
@@ -212,6 +213,8 @@ int main(int argc, char** argv) {
         partSeeds(pinhead.get(), "pinhead_params");
         Ref<OfflinePart<qm::House>> house(new OfflinePart<qm::House>);
         partSeeds(house.get(), "house_params");
+        Ref<OfflinePart<qm::Tunnel>> tunnel(new OfflinePart<qm::Tunnel>);
+        partSeeds(tunnel.get(), "tunnel_params");
     }
 
     // Point files: three voxels and two pin matrices, plain and gzip, and none.

@@ -75,7 +75,14 @@ bool MeshBuilder::build(RawMeshData& out) const {
         vertexTotal += s.vertices.size();
         optimized[static_cast<size_t>(k)] = std::move(s);
     }
-    out.indexSize = vertexTotal <= 65535 ? 2 : 4;
+    if (indexSize_ == 2 && vertexTotal > 65535) {
+        std::fprintf(stderr, "MeshBuilder: %zu vertices do not fit 16-bit indices\n", vertexTotal);
+        return false;
+    }
+    if (indexSize_ == 2 || indexSize_ == 4)
+        out.indexSize = indexSize_;
+    else
+        out.indexSize = vertexTotal <= 65535 ? 2 : 4;
     out.bins.resize(parts_.size());
     uint32_t vertexBase = 0, indexBase = 0;
     for (int32_t k : order) {

@@ -19,7 +19,9 @@
 // Two meshes that must draw the same part identically through one vertex
 // array (Tunnel's impostors draw a "walker" bin while the "road" array is
 // bound) lead with that part: setLeading(k) places part k's vertices and
-// indices first in both files, so identical parts give identical bins.
+// indices first in both files, so identical parts give identical bins. The
+// index size follows each file's vertex count, so two such meshes also fix
+// it to the same value with setIndexSize.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,13 +41,17 @@ public:
     void add(const MeshSurface& surface, const ember::Mat4& transform = ember::Mat4::identity());
     // Places part k first in the vertex and index data (see above).
     void setLeading(int32_t part) { leading_ = part; }
+    // Bytes per index: 2 or 4, or 0 (the default) for 2 when the vertices
+    // fit. build fails when 2 is asked for and they do not.
+    void setIndexSize(int32_t bytes) { indexSize_ = bytes; }
 
     int32_t partCount() const { return static_cast<int32_t>(parts_.size()); }
     const MeshSurface& part(int32_t k) const { return parts_[static_cast<size_t>(k)]; }
     const std::string& label(int32_t k) const { return labels_[static_cast<size_t>(k)]; }
 
     // The optimised mesh data. False (one line on stderr) when a part is
-    // empty or an index would not address a vertex.
+    // empty, an index would not address a vertex, or the vertices do not fit
+    // the index size asked for.
     bool build(ember::RawMeshData& out) const;
     // build(), then writes it through the engine's RAWMeshWriter; a path
     // ending in ".rmzh" is gzip-compressed. Creates the directory.
@@ -63,6 +69,7 @@ private:
     std::vector<MeshSurface> parts_;
     std::vector<std::string> labels_;
     int32_t leading_ = -1;
+    int32_t indexSize_ = 0;
 };
 
 }  // namespace qmgen

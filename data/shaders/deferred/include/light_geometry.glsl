@@ -38,6 +38,22 @@ void emitRectangle(vec2 lo, vec2 hi)
 void lightSphere(out vec3 center, out float radius);
 #endif
 
+// A sphere holding everything a cone light reaches: the cone of cosine
+// cosCone around axis from position, cut off at range. It passes through
+// the apex and the rim of the cap: centred range / (2 cosCone) along the
+// axis with that radius, which holds every point within the cone's angle
+// and the range. For cones wider than 60 degrees that sphere is larger than
+// the range's around the apex, which is taken instead.
+void coneSphere(vec3 position, vec3 axis, float cosCone, float range, out vec3 center, out float radius)
+{
+    float al = length(axis);
+    center = position;
+    radius = range;
+    if (al < 1e-6 || cosCone <= 0.5) return;
+    radius = range / (2.0 * cosCone);
+    center = position + axis / al * radius;
+}
+
 void main()
 {
     // A black light adds nothing; spend no fragments on it.

@@ -1,0 +1,384 @@
+#include "parts/Tunnel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "LightwaveSceneLoader.h"
+#include "core/Logger.h"
+#include "core/PassProfiler.h"
+#include "generators/ConeSliceGenerator.h"
+#include "generators/Random.h"
+#include "loaders/Mesh.h"
+#include "parts/TunnelLightNodeOp.h"
+#include "parts/TunnelNodeOp.h"
+#include "parts/WalkerSubModelImpostor.h"
+#include "post/BlitEngine.h"
+#include "rend/BufferObject.h"
+#include "rend/Device.h"
+#include "rend/Framebuffer.h"
+#include "rend/Program.h"
+#include "rend/Registry.h"
+#include "rend/Sampler.h"
+#include "rend/TextureBuffer.h"
+#include "rend/VertexArrayObject.h"
+#include "scene/AmbientLight.h"
+#include "scene/Camera.h"
+#include "scene/Envelope.h"
+#include "scene/Group.h"
+#include "scene/Light.h"
+#include "scene/Material.h"
+#include "scene/MaterialBuilder.h"
+#include "scene/Scene.h"
+#include "scene/SubModel.h"
+#include "scene/VAOModel.h"
+#include "shared/AdditiveStates.h"
+#include "shared/DustPass.h"
+#include "shared/LightCones.h"
+#include "shared/ParticleSystem.h"
+
+namespace qm {
+
+using namespace ember;
+
+namespace {
+
+// Items of the scene file: the walkers and the road's reflection layer for
+// mesh "walker", then the two groups of buildings and street furniture for
+// mesh "road" (item 17 is not an object of either).
+constexpr int32_t kWalkerFirst = 0, kWalkerEnd = 17;
+constexpr int32_t kHouseFirst = 18, kHouseSplit = 37, kHouseEnd = 142;
+// What the shadow maps and the walk draw: the walkers, their cubes and
+// everything above them.
+constexpr int32_t kShadowMask = 2;
+// The road surface lies this far below the road mesh's own origin.
+constexpr float kSurfaceDrop = -2.7079f;
+
+// Adds a texture for a sampler the material's program reads; the G-buffer
+// writer has no use for some of a set's maps (the specular map), and asking
+// for them would only log a refusal.
+void addTexture(MaterialBuilder& builder, const char* texture, const char* sampler) {
+    Program* program = builder.samplerBuilder.program();
+    if (program && program->findSampler(sampler)) builder.samplerBuilder.addTexture(texture, sampler);
+}
+
+// A texture set of diffuse, specular and bump maps.
+void addSet(MaterialBuilder& builder, const char* diffuse, const char* specular, const char* bump) {
+    addTexture(builder, diffuse, "diffuse");
+    addTexture(builder, specular, "specular");
+    addTexture(builder, bump, "bump");
+}
+
+Ref<VAOModel> meshModel(Program* program, Mesh* mesh) {
+    Ref<VertexArrayObject> array =
+        VertexArrayObjectBuilder::buildVertexArrayObject(program, mesh->vertexBuffer(), mesh->indexBuffer());
+    if (!array) return {};
+    if (mesh->indexBuffer()) array->setIndexSize(mesh->indexBuffer()->indexSize());
+    return Ref<VAOModel>(new VAOModel(array.get()));
+}
+
+// Hermite smoothstep of x in [0, 1] (clamped).
+float smooth(float x) {
+    const float t = std::clamp(x, 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+}  // namespace
+
+Tunnel::Tunnel() : DemoPart("Tunnel") {
+    parameters_.envelope("camera", &partEnvelope)
+        .envelope("voxelSwitch", &voxelSwitch_)
+        .envelope("voxelSizeEnvelope", &voxelSizeEnvelope_);
+}
+
+Tunnel::~Tunnel() = default;
+
+float Tunnel::endTextFade(float beat) {
+    return smooth((beat - EndTextBegin) / EndTextRise);
+}
+
+float Tunnel::fadeOut(float beat) {
+    return 1.0f - smooth((beat - FadeBegin) / FadeLength);
+}
+
+Ref<Scene> Tunnel::buildScene() {
+    if (!setupVoxelScape(voxels_, "walker")) return {};
+
+    Ref<LightwaveSceneLoader> loader = openScene("tunnel.lwz");
+    if (!loader || !createComposite() || !loadParameters("tunnel.dat")) return {};
+
+    Ref<Program> dot3 = requireProgram("deferred/geometry_dot3");
+    Ref<Program> cubeProgram = requireProgram("marrow/vs_draw");
+    Ref<Mesh> walker = requireMesh("walker");
+    Ref<Mesh> road = requireMesh("road");
+    Ref<Mesh> cubes = requireMesh("cubes");
+    if (!dot3 || !cubeProgram || !walker || !road || !cubes) return {};
+    if (!createCones()) return {};
+
+    Ref<Group> root(new Group());
+    root->mask = -1;
+    if (!createSceneCameras(*loader, root.get(), 45.0f, 0.25f, 512.0f)) return {};
+    root->insertSibling(new AmbientLight(Vec3(1.0f, 1.0f, 1.0f), 0.25f), false);
+    TunnelLightNodeOp lightOp(&shadowLights_, &shadowFramebuffers_);
+    loader->createLights(root.get(), &lightOp);
+
+    MaterialBuilder builder;
+    builder.begin(false, false);
+    builder.setProgram(dot3.get());
+    Ref<Material> material1 = builder.finish();
+    material1->mask = kShadowMask;
+    root->insertChild(material1.get());
+
+    // The walkers and the mirror layer created among them.
+    Ref<VAOModel> walkerModel = meshModel(dot3.get(), walker.get());
+    if (!walkerModel) return {};
+    walkerModel->mask = kShadowMask;
+    material1->addChild(walkerModel.get());
+    builder.begin(true, false);
+    addSet(builder, "walker-diff", "walker-spec", "default-dot3");
+    Ref<Material> walkerMaterial = builder.finish();
+    walkerMaterial->mask = kShadowMask;
+    walkerModel->addChild(walkerMaterial.get());
+    TunnelNodeOp walkerOp(&voxels_.voxelSources, &impostorSources_);
+    if (!loader->createObjects(walkerMaterial.get(), walker.get(), kWalkerFirst, kWalkerEnd, kShadowMask,
+                               &walkerOp))
+        return {};
+
+    // The street: buildings and furniture in two materials, the water on the
+    // road marking the stencil, and what the water mirrors drawn behind it
+    // there.
+    Ref<VAOModel> roadModel = meshModel(dot3.get(), road.get());
+    if (!roadModel) return {};
+    roadModel->mask = 0;
+    walkerModel->insertSibling(roadModel.get(), false);
+
+    builder.begin(true, false);
+    addSet(builder, "house-diff", "house-spec", "default-dot3");
+    Ref<Material> houses1 = builder.finish();
+    roadModel->addChild(houses1.get());
+    if (!loader->createObjects(houses1.get(), road.get(), kHouseFirst, kHouseSplit, 0)) return {};
+
+    builder.begin(true, false);
+    addSet(builder, "house2-inv-diff", "house2-spec", "default-dot3");
+    Ref<Material> houses2 = builder.finish();
+    houses1->insertSibling(houses2.get(), true);
+    if (!loader->createObjects(houses2.get(), road.get(), kHouseSplit, kHouseEnd, 0)) return {};
+
+    builder.begin(true, false);
+    addSet(builder, "metal-diff", "metal-spec", "metal-dot3");
+    DepthStencilState surfaceState;
+    surfaceState.depthTest = true;
+    surfaceState.depthFunc = CompareFunc::Less;
+    surfaceState.stencilTest = true;
+    surfaceState.stencilRef = 1;
+    surfaceState.stencilMask = 0xFF;
+    surfaceState.stencilFunc = CompareFunc::Always;
+    surfaceState.stencilFail = surfaceState.depthFail = StencilOp::Keep;
+    surfaceState.depthPass = StencilOp::Increment;
+    builder.setDepthStencil(surfaceState);
+    Ref<Material> surface = builder.finish();
+    houses2->insertSibling(surface.get(), true);
+    Ref<SubModel> surfaceModel(new SubModel(road->bins()[0], 0));
+    surfaceModel->transform.flags = Transform::Position;
+    surfaceModel->transform.position = Vec3(0.0f, kSurfaceDrop, 0.0f);
+    surface->addChild(surfaceModel.get());
+
+    builder.begin(true, false);
+    addSet(builder, "metal-diff", "metal-spec", "metal-dot3");
+    DepthStencilState seeThroughState;
+    seeThroughState.depthTest = true;
+    seeThroughState.depthFunc = CompareFunc::Greater;
+    seeThroughState.stencilTest = true;
+    seeThroughState.stencilRef = 0;
+    seeThroughState.stencilMask = 0xFF;
+    seeThroughState.stencilFunc = CompareFunc::NotEqual;
+    seeThroughState.stencilFail = seeThroughState.depthFail = seeThroughState.depthPass = StencilOp::Keep;
+    builder.setDepthStencil(seeThroughState);
+    Ref<Material> seeThrough = builder.finish();
+    surface->insertSibling(seeThrough.get(), true);
+    for (const Ref<Node>& source : impostorSources_) {
+        Ref<Node> impostor(new WalkerSubModelImpostor(source.get()));
+        // The first becomes the first child, every later one goes directly
+        // after it (first, last, ..., second).
+        if (!seeThrough->firstChild())
+            seeThrough->insertChild(impostor.get());
+        else
+            seeThrough->firstChild()->insertSibling(impostor.get(), false);
+    }
+    seeThrough_ = seeThrough;
+
+    // The cubes the walkers turn into; they cast shadows with their own program.
+    builder.begin(true, false);
+    builder.setProgram(cubeProgram.get());
+    builder.samplerBuilder.addTexture(voxels_.voxelScape->texture(), "instanceData");
+    addSet(builder, "cube2-diff", "cube2-spec", "cube2-dot3");
+    Ref<Material> cubeMaterial = builder.finish();
+    cubeMaterial->overrideProgram = cubeProgram;
+    cubeMaterial->mask = kShadowMask;
+    material1->insertSibling(cubeMaterial.get(), false);
+    Ref<VAOModel> cubeModel = voxels_.createCubes(cubes.get(), cubeProgram.get(), kShadowMask);
+    if (!cubeModel) return {};
+    cubeMaterial->addChild(cubeModel.get());
+
+    Ref<Scene> scene(new Scene(root.get()));
+    scene->cacheTransforms();
+
+    if (!createDust() || !createEndText()) return {};
+    return scene;
+}
+
+bool Tunnel::createCones() {
+    Ref<Program> program = requireProgram("marrow/volslice2");
+    if (!program) return false;
+    ConeSliceGenerator cone;
+    cone.slices = 72;
+    cone.segments = 8;
+    cone.length = 32.0f;
+    cone.angle = 0.52359879f;
+    cone.filled = true;
+    SamplerSetBuilder samplers;
+    samplers.setProgram(program.get());
+    samplers.addTexture("diffuse_specular", "diffuse_specular");
+    samplers.addTexture("normal_depth", "normal_depth");
+    samplers.addTexture("circle", "volume");
+    samplers.addTexture("circle", "shape");
+    samplers.addTexture("spotlight_sm_01", "shadowmap");
+    Ref<LightCones> cones(new LightCones());
+    if (!cones->create(cone, program.get(), samplers.samplerSet().get(), true)) return false;
+    lightCones_ = cones;
+    return true;
+}
+
+bool Tunnel::createDust() {
+    Ref<Program> program = requireProgram("marrow/dust");
+    if (!program) return false;
+    Ref<ParticleSystem> particles(new ParticleSystem());
+    if (!particles->create(DustParticles)) return false;
+    // Motes along the whole street, above the road and between the façades.
+    Random random(0x12345678u);
+    const int32_t n = DustParticles;
+    for (int32_t i = 0; i < n; ++i) {
+        Particle& p = (*particles)[i];
+        p.position[0] = static_cast<float>(245 * i) / static_cast<float>(n - 1) - 8.0f + random.next();
+        p.position[1] = 10.0f * random.next() + 5.0f;
+        p.position[2] = 15.0f * random.next();
+        const float dx = random.next(), dy = random.next(), dz = random.next();
+        const Vec3 d = Vec3(dx, dy, dz).normalized();
+        p.normal[0] = d.x, p.normal[1] = d.y, p.normal[2] = d.z;
+        p.color[0] = p.color[1] = p.color[2] = 0.0f;
+        p.tangent[0] = 20.0f, p.tangent[1] = p.tangent[2] = 0.0f;
+    }
+    if (!particles->upload()) return false;
+    SamplerSetBuilder samplers;
+    samplers.setProgram(program.get());
+    samplers.addTexture("normal_depth", "normal_depth");
+    samplers.addTexture("pointlight", "particle");
+    samplers.addTexture("saltogpepper", "noise");
+    Ref<DustPass> dust(new DustPass());
+    if (!dust->create(particles.get(), program.get(), samplers.samplerSet().get())) return false;
+    dust_ = dust;
+    return true;
+}
+
+bool Tunnel::createEndText() {
+    Ref<Program> program = requireProgram("marrow/loading");
+    if (!program) return false;
+    Ref<VertexArrayObject> array =
+        VertexArrayObjectBuilder::buildVertexArrayObject(program.get(), BlitEngine::sharedQuad(), nullptr);
+    if (!array) {
+        Logger::instance().writeFormatted("%s::buildScene() unable to build the end text's quad", name());
+        return false;
+    }
+    SamplerSetBuilder samplers;
+    samplers.setProgram(program.get());
+    samplers.addTexture("endtext", "loading");
+    endProgram_ = program;
+    endVertexArray_ = array;
+    endSamplers_ = samplers.samplerSet();
+    return true;
+}
+
+void Tunnel::terminate() {
+    endSamplers_ = nullptr;
+    endVertexArray_ = nullptr;
+    endProgram_ = nullptr;
+    dust_ = nullptr;
+    seeThrough_ = nullptr;
+    impostorSources_.clear();
+    shadowFramebuffers_.clear();
+    shadowLights_.clear();
+    lightCones_ = nullptr;
+    voxelSizeEnvelope_ = nullptr;
+    voxelSwitch_ = nullptr;
+    voxels_.voxelSources.clear();
+    voxels_.cubesModel = nullptr;
+    voxels_.voxelSourceArray = nullptr;
+    voxels_.voxelProgram = nullptr;
+    voxels_.voxelScape = nullptr;
+    DeferredScene::terminate();
+}
+
+bool Tunnel::load(std::istream& in) {
+    if (!DemoPart::load(in)) return false;
+    if (BlitEngine* blit = composite()) exposure_ = blit->gammaParams[1];
+    return true;
+}
+
+void Tunnel::update(float beat, float dt) {
+    selectCamera(beat);
+    if (BlitEngine* blit = composite()) {
+        // Gamma alone never reaches black where the tone map has carried a
+        // channel to within a hair of white (a lamp's glowing head stays lit
+        // after 485); taking the exposure down with it does.
+        const float fade = fadeOut(beat);
+        blit->gammaParams[0] = fade;
+        blit->gammaParams[1] = exposure_ * fade;
+    }
+    DeferredScene::update(beat, dt);
+    if (camera && camera->type() == NodeType::Camera)
+        voxels_.followCamera(*static_cast<Camera*>(camera.get()));
+    if (voxelSizeEnvelope_) voxels_.setVoxelSize(voxelSizeEnvelope_->evaluate(beat));
+}
+
+void Tunnel::render(Device* device, float beat, float dt) {
+    if (!device) return;
+    {
+        PassProfiler::Scope scope(PassProfiler::VoxelPass);
+        // Exactly 0.5 keeps the walkers.
+        voxels_.show(voxelSwitch_ && voxelSwitch_->evaluate(beat) > 0.5f, device, beat);
+    }
+    // Every frame: the walkers move under lights that stay where they are.
+    const size_t shadowed = std::min(shadowLights_.size(), shadowFramebuffers_.size());
+    for (size_t i = 0; i < shadowed; ++i) {
+        Node* node = shadowLights_[i].get();
+        Framebuffer* framebuffer = shadowFramebuffers_[i].get();
+        if (!node || !framebuffer || !node->isLight()) continue;
+        Light* light = static_cast<Light*>(node);
+        if (node->type() == NodeType::SpotLight)
+            renderSpotShadow(device, framebuffer, light);
+        else if (node->type() == NodeType::ProjectiveLight)
+            renderProjectiveShadow(device, framebuffer, light);
+    }
+    clearColor[0] = clearColor[1] = clearColor[2] = clearColor[3] = 0.0f;
+    DeferredScene::render(device, beat, dt);
+}
+
+void Tunnel::afterLighting(Device* device, const Mat4& view, float beat) {
+    if (!device) return;
+    if (dust_) dust_->render(device, *this, view, beat);
+    if (lightCones_ && drawsCones(beat)) lightCones_->render(device, *this, view, shadowLights_);
+    if (drawsEndText(beat)) drawEndText(device, beat);
+}
+
+void Tunnel::drawEndText(Device* device, float beat) {
+    if (!endProgram_ || !endVertexArray_) return;
+    // Added to the lit picture in the additive states the dust left.
+    AdditiveStates::apply(device);
+    device->setProgram(endProgram_.get());
+    endProgram_->setUniform1f("fade", endTextFade(beat));
+    device->setSamplerSet(endSamplers_.get());
+    device->setVertexArrayObject(endVertexArray_.get());
+    device->drawArrays(PrimitiveType::TriangleStrip, 0, 4);
+    device->setVertexArrayObject(nullptr);
+}
+
+}  // namespace qm

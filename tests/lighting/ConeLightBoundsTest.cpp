@@ -1,0 +1,106 @@
+// The cone lights' screen bounds: the spot and projective programs (with and
+// without shadow) cover only the sphere around their cone, not the sphere of
+// their whole range. Whatever that leaves out must be unlit anyway, so the
+// light accumulation is the same, pixel for pixel, as with every light drawn
+// over the whole screen (the same programs with LIGHT_FULLSCREEN defined).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "LightingTestSupport.h"
+#include "loaders/ShaderLoader.h"
+#include "rend/Registry.h"
+#include "scene/ProjectiveLight.h"
+#include "scene/SpotLight.h"
+
+namespace lighttest {
+namespace {
+
+using namespace ember;
+
+constexpr float kDegree = 0.017453292f;
+
+// The light program with its geometry stage covering the whole screen.
+Ref<Program> fullScreenVariant(const std::string& name) {
+    ShaderLoader loader(std::string(EMBER_SOURCE_DIR) + "/data/shaders/");
+    const std::string base = std::string(EMBER_SOURCE_DIR) + "/data/shaders/" + name;
+    Ref<Program> program(new Program(name));
+    Ref<Shader> vertex = loader.load(base + ".vert", ShaderStage::Vertex);
+    Ref<Shader> geometry = loader.load(base + ".geom", ShaderStage::Geometry);
+    Ref<Shader> fragment = loader.load(base + ".frag", ShaderStage::Fragment);
+    if (!vertex || !geometry || !fragment) return {};
+    std::string source = geometry->source();
+    source.insert(source.find('\n') + 1, "#define LIGHT_FULLSCREEN\n");
+    geometry->setSource(source);
+    program->setShader(ShaderStage::Vertex, vertex.get());
+    program->setShader(ShaderStage::Geometry, geometry.get());
+    program->setShader(ShaderStage::Fragment, fragment.get());
+    if (!program->compile()) return {};
+    return program;
+}
+
+class ConeLightBounds : public LightingTest {
+protected:
+    void SetUp() override {
+        LightingTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        registerLightPrograms();
+    }
+
+    // The test scene with cone lights of several widths and aims, shadowed
+    // and not, lit once; the light accumulation.
+    std::vector<float> lit() {
+        Ref<LitTestScene> scene =
+            makeScene(WithSpot | WithShadowSpot | WithProjective | WithShadowProjective);
+        const struct {
+            float cone, edge, range;
+            Vec3 from, to;
+        } cones[] = {
+            {8.0f, 2.0f, 14.0f, {-4, 7, 2}, {-2, 0, 0}},   // narrow, steep
+            {35.0f, 10.0f, 9.0f, {5, 3, 5}, {0, 0, -4}},   // wide, grazing across the floor
+            {59.0f, 20.0f, 6.0f, {0, 4, -1}, {0, 0, 0}},   // at the limit of the cone sphere
+            {70.0f, 15.0f, 7.0f, {-6, 2, -3}, {0, 1, 0}},  // wider: the range's sphere
+        };
+        for (const auto& c : cones) {
+            Ref<Light> spot(
+                new SpotLight(Vec3(0.9f, 0.7f, 0.4f), 2.0f, c.range, c.cone * kDegree, c.edge * kDegree));
+            place(*spot, c.from, c.to - c.from);
+            scene->extraLights.push_back(spot);
+            Ref<Light> projector(new ProjectiveLight(Vec3(0.3f, 0.8f, 0.9f), 2.0f, c.range, c.cone,
+                                                     c.cone * kDegree, c.edge * kDegree, 1.0f,
+                                                     textureRegistry().get("test/white").get()));
+            place(*projector, c.from + Vec3(0.5f, 0, 0), c.to - c.from);
+            scene->extraLights.push_back(projector);
+        }
+        EXPECT_TRUE(scene->initiate()) << posttest::readLog();
+        renderFrame(*scene);
+        std::vector<float> image = lightImage();
+        scene->terminate();
+        return image;
+    }
+};
+
+TEST_F(ConeLightBounds, LeaveOutOnlyWhatTheyDoNotLight) {
+    const std::vector<float> bounded = lit();
+    for (const char* name : {"deferred/spotlight", "deferred/spotlight_shadow", "deferred/projectivelight",
+                             "deferred/projectivelight_shadow"}) {
+        Ref<Program> whole = fullScreenVariant(name);
+        ASSERT_TRUE(whole) << name << "\n" << posttest::readLog();
+        programRegistry().remove(name);
+        programRegistry().add(name, whole);
+    }
+    const std::vector<float> everywhere = lit();
+    ASSERT_EQ(bounded.size(), everywhere.size());
+    size_t differ = 0, litPixels = 0;
+    for (size_t i = 0; i < bounded.size(); i += 4) {
+        if (everywhere[i] + everywhere[i + 1] + everywhere[i + 2] > 0.0f) ++litPixels;
+        for (size_t c = 0; c < 3; ++c)
+            if (bounded[i + c] != everywhere[i + c]) ++differ;
+    }
+    EXPECT_EQ(differ, 0u);
+    // The scene is lit over a good part of the frame, so the comparison means something.
+    EXPECT_GT(litPixels, bounded.size() / 4 / 5);
+}
+
+}  // namespace
+}  // namespace lighttest

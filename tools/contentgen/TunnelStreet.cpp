@@ -1,0 +1,994 @@
+#include "TunnelStreet.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Primitives.h"
+#include "TileNoise.h"
+
+namespace qmgen {
+
+using ember::Mat4;
+using ember::Vec2;
+using ember::Vec3;
+using ember::Vec4;
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+// Metres per repeat of the house textures on the buildings.
+constexpr float kWallScale = 2.5f;
+constexpr float kTrimScale = 1.0f;
+constexpr float kRoadScale = 0.12f;
+
+// A flat quad from corner o along edges a (texture u) and b (texture v); it
+// faces a x b. Texture coordinates come from the position, so neighbouring
+// quads in one plane continue each other's texture.
+void quad(MeshSurface& s, const Vec3& o, const Vec3& a, const Vec3& b, float uvScale) {
+    const Vec3 n = a.cross(b).normalized();
+    const Vec3 t = a.normalized(), bt = b.normalized();
+    const uint32_t base = s.vertexCount();
+    const Vec3 corners[4] = {o, o + a, o + a + b, o + b};
+    for (const Vec3& p : corners) {
+        MeshVertex v;
+        v.position = p;
+        v.normal = n;
+        v.tangent = Vec4(t.x, t.y, t.z, 1.0f);
+        v.uv = Vec2(p.dot(t) / uvScale, p.dot(bt) / uvScale);
+        s.vertices.push_back(v);
+    }
+    const uint32_t idx[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
+    s.indices.insert(s.indices.end(), idx, idx + 6);
+}
+
+// A planar quad through four corners in order, facing the side `facing`
+// points to (the winding is chosen to match).
+void quad4(MeshSurface& s, const Vec3 (&p)[4], const Vec3& facing, const Vec3& uAxis, float uvScale) {
+    Vec3 n = (p[1] - p[0]).cross(p[2] - p[0]);
+    const bool flip = n.dot(facing) < 0.0f;
+    n = facing.normalized();
+    const Vec3 t = uAxis.normalized(), bt = n.cross(t);
+    const uint32_t base = s.vertexCount();
+    for (const Vec3& c : p) {
+        MeshVertex v;
+        v.position = c;
+        v.normal = n;
+        v.tangent = Vec4(t.x, t.y, t.z, 1.0f);
+        v.uv = Vec2(c.dot(t) / uvScale, c.dot(bt) / uvScale);
+        s.vertices.push_back(v);
+    }
+    const uint32_t a[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
+    const uint32_t b[6] = {base, base + 2, base + 1, base, base + 3, base + 2};
+    s.indices.insert(s.indices.end(), flip ? b : a, (flip ? b : a) + 6);
+}
+
+// An axis-aligned box from lo to hi, every face outward, textures upright on
+// the sides. Faces listed in skip (bit 0 +x, 1 -x, 2 +y, 3 -y, 4 +z, 5 -z)
+// are left out where they would never be seen.
+void box(MeshSurface& s, const Vec3& lo, const Vec3& hi, float uvScale, unsigned skip = 0) {
+    const Vec3 d = hi - lo;
+    if (!(skip & 1)) quad(s, {hi.x, lo.y, hi.z}, {0, 0, -d.z}, {0, d.y, 0}, uvScale);
+    if (!(skip & 2)) quad(s, {lo.x, lo.y, lo.z}, {0, 0, d.z}, {0, d.y, 0}, uvScale);
+    if (!(skip & 4)) quad(s, {lo.x, hi.y, hi.z}, {d.x, 0, 0}, {0, 0, -d.z}, uvScale);
+    if (!(skip & 8)) quad(s, {lo.x, lo.y, lo.z}, {d.x, 0, 0}, {0, 0, d.z}, uvScale);
+    if (!(skip & 16)) quad(s, {lo.x, lo.y, hi.z}, {d.x, 0, 0}, {0, d.y, 0}, uvScale);
+    if (!(skip & 32)) quad(s, {hi.x, lo.y, lo.z}, {-d.x, 0, 0}, {0, d.y, 0}, uvScale);
+}
+
+constexpr unsigned kNoBottom = 8, kNoBack = 32;
+
+// A bevelled box placed at centre c.
+void bevelled(MeshSurface& s, const Vec3& c, const Vec3& half, float bevel, float uvScale = kTrimScale) {
+    MeshSurface b = Primitives::bevelledBox(half, bevel, 1, uvScale);
+    b.transform(Mat4::translation(c.x, c.y, c.z));
+    s.append(b);
+}
+
+struct Rect {
+    float x0, y0, x1, y1;
+};
+
+// A façade band: the wall plane z = 0 (facing +z) over [x0, x1] x [y0, y1]
+// with rectangular openings recessed by depth. The wall is cut into piers
+// between the openings' columns and spandrels between openings of a column.
+void wallWithOpenings(MeshSurface& s, float x0, float x1, float y0, float y1, const std::vector<Rect>& holes,
+                      float depth) {
+    std::vector<float> xs = {x0, x1};
+    for (const Rect& h : holes) xs.push_back(h.x0), xs.push_back(h.x1);
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end(), [](float a, float b) { return std::fabs(a - b) < 1e-4f; }),
+             xs.end());
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+        const float a = xs[i], b = xs[i + 1];
+        if (b - a < 1e-4f) continue;
+        std::vector<std::pair<float, float>> gaps;  // openings over this strip
+        for (const Rect& h : holes)
+            if (h.x0 <= a + 1e-4f && h.x1 >= b - 1e-4f) gaps.push_back({h.y0, h.y1});
+        std::sort(gaps.begin(), gaps.end());
+        float y = y0;
+        for (const auto& g : gaps) {
+            if (g.first > y + 1e-4f) quad(s, {a, y, 0}, {b - a, 0, 0}, {0, g.first - y, 0}, kWallScale);
+            y = std::max(y, g.second);
+        }
+        if (y1 > y + 1e-4f) quad(s, {a, y, 0}, {b - a, 0, 0}, {0, y1 - y, 0}, kWallScale);
+    }
+    for (const Rect& h : holes) {
+        const float w = h.x1 - h.x0, ht = h.y1 - h.y0;
+        quad(s, {h.x0, h.y0, 0}, {0, 0, -depth}, {0, ht, 0}, kTrimScale);
+        quad(s, {h.x1, h.y0, -depth}, {0, 0, depth}, {0, ht, 0}, kTrimScale);
+        quad(s, {h.x0, h.y0, 0}, {w, 0, 0}, {0, 0, -depth}, kTrimScale);
+        quad(s, {h.x0, h.y1, -depth}, {w, 0, 0}, {0, 0, depth}, kTrimScale);
+        quad(s, {h.x0, h.y0, -depth}, {w, 0, 0}, {0, ht, 0}, kWallScale);
+    }
+}
+
+// A window set into an opening: frame bars and a sill.
+void windowFrame(MeshSurface& s, const Rect& r, float depth, bool transom) {
+    const float z = -depth + 0.06f;
+    const float cx = (r.x0 + r.x1) * 0.5f;
+    box(s, {cx - 0.035f, r.y0, z - 0.05f}, {cx + 0.035f, r.y1, z + 0.02f}, kTrimScale, kNoBack);
+    if (transom) {
+        const float ty = r.y0 + (r.y1 - r.y0) * 0.7f;
+        box(s, {r.x0, ty - 0.035f, z - 0.05f}, {r.x1, ty + 0.035f, z + 0.02f}, kTrimScale, kNoBack);
+    }
+    box(s, {r.x0 - 0.08f, r.y0 - 0.07f, 0.0f}, {r.x1 + 0.08f, r.y0, 0.12f}, kTrimScale, kNoBack);
+}
+
+// Storeys of windows, the ground floor left to the caller.
+struct Grid {
+    float ground;  // height of the ground floor
+    float storey;
+    int bays;
+    float windowWidth, windowHeight, sill;
+};
+
+std::vector<Rect> gridHoles(float width, float height, const Grid& g) {
+    std::vector<Rect> holes;
+    const float bay = width / g.bays;
+    for (float base = g.ground; base + g.storey <= height - 0.6f; base += g.storey) {
+        for (int b = 0; b < g.bays; ++b) {
+            const float cx = bay * (b + 0.5f);
+            holes.push_back({cx - g.windowWidth * 0.5f, base + g.sill, cx + g.windowWidth * 0.5f,
+                             base + g.sill + g.windowHeight});
+        }
+    }
+    return holes;
+}
+
+// The shared ground floor: a shop front (a wide recessed window, a door, a
+// fascia board above, sometimes an awning) or a plain entrance.
+void groundFloor(MeshSurface& s, float width, float ground, uint32_t seed, bool shop, bool mirror) {
+    std::vector<Rect> holes;
+    const float door = 1.2f;
+    const float doorX = width * (0.2f + 0.6f * TileNoise::hash(int(seed), 3, 77u));
+    holes.push_back({doorX - door * 0.5f, 0.0f, doorX + door * 0.5f, 2.5f});
+    if (shop) {
+        if (doorX - door * 0.5f - 0.6f > 1.2f)
+            holes.push_back({0.6f, 0.7f, doorX - door * 0.5f - 0.35f, 3.0f});
+        if (width - 0.6f - (doorX + door * 0.5f + 0.35f) > 1.2f)
+            holes.push_back({doorX + door * 0.5f + 0.35f, 0.7f, width - 0.6f, 3.0f});
+    } else {
+        for (float x = 1.0f; x + 1.4f < width - 0.6f; x += 2.6f)
+            if (x + 1.4f < doorX - door * 0.5f - 0.3f || x > doorX + door * 0.5f + 0.3f)
+                holes.push_back({x, 1.1f, x + 1.4f, 2.9f});
+    }
+    wallWithOpenings(s, 0.0f, width, 0.0f, ground, holes, shop ? 0.45f : 0.3f);
+    for (size_t i = 1; i < holes.size(); ++i) windowFrame(s, holes[i], shop ? 0.45f : 0.3f, !shop);
+    // A plinth along the foot of the front.
+    box(s, {0.0f, 0.0f, 0.0f}, {width, 0.45f, 0.08f}, kTrimScale, kNoBack | kNoBottom);
+    if (shop) {
+        // The fascia board the shop's name would be on, and an awning on some.
+        box(s, {0.3f, 3.25f, 0.0f}, {width - 0.3f, 4.0f, 0.16f}, kTrimScale, kNoBack | kNoBottom);
+        if (TileNoise::hash(int(seed), 5, 78u) > 0.45f && !mirror) {
+            MeshSurface awning;
+            const float y = 3.15f, out = 1.3f;
+            quad(awning, {0.4f, y, out}, {width - 0.8f, 0, 0}, {0, 0.6f, -out}, kTrimScale);
+            quad(awning, {width - 0.4f, y, out}, {-(width - 0.8f), 0, 0}, {0, -0.25f, 0}, kTrimScale);
+            quad(awning, {width - 0.4f, y, out}, {-(width - 0.8f), 0, 0}, {0, 0.6f, -out}, kTrimScale);
+            s.append(awning);
+        }
+    }
+}
+
+// The top of a building: a cornice and a parapet.
+void cornice(MeshSurface& s, float width, float height, float depth) {
+    box(s, {-0.15f, height - 0.9f, 0.0f}, {width + 0.15f, height - 0.6f, 0.45f}, kTrimScale, kNoBack);
+    box(s, {-0.05f, height - 0.6f, 0.0f}, {width + 0.05f, height, 0.2f}, kTrimScale, kNoBack);
+    // The roof, seen from the high cameras.
+    quad(s, {0.0f, height - 0.2f, 0.0f}, {width, 0, 0}, {0, 0, -depth}, kWallScale);
+}
+
+// The sides and back, visible where a neighbour is lower.
+void shell(MeshSurface& s, float width, float height, float depth) {
+    quad(s, {0.0f, 0.0f, -depth}, {0, 0, depth}, {0, height, 0}, kWallScale);
+    quad(s, {width, 0.0f, 0.0f}, {0, 0, -depth}, {0, height, 0}, kWallScale);
+}
+
+// An iron fire escape: landings at each storey joined by zigzag stairs.
+void fireEscape(MeshSurface& s, float x0, float x1, float first, float storey, float top) {
+    const float out = 1.1f;
+    int k = 0;
+    for (float y = first; y < top; y += storey, ++k) {
+        box(s, {x0, y - 0.08f, 0.0f}, {x1, y, out}, kTrimScale);
+        // Railing: top rail and posts.
+        box(s, {x0, y + 0.95f, out - 0.04f}, {x1, y + 1.0f, out}, kTrimScale);
+        for (float x = x0; x <= x1 + 1e-3f; x += (x1 - x0) / 4.0f)
+            box(s, {x - 0.02f, y, out - 0.04f}, {x + 0.02f, y + 0.95f, out}, kTrimScale);
+        if (y + storey < top) {
+            // A flight from this landing to the next, alternating direction.
+            const bool right = k % 2 == 0;
+            const float sx = right ? x0 + 0.3f : x1 - 0.3f, ex = right ? x1 - 0.3f : x0 + 0.3f;
+            const Vec3 a(sx, y, 0.25f), b(ex, y + storey, 0.25f);
+            const Vec3 along = b - a;
+            const Vec3 side(0, 0, 0.6f);
+            MeshSurface flight;
+            quad(flight, a, along, side, kTrimScale);
+            quad(flight, a + side, along * 1.0f, Vec3(0, 0, -0.6f), kTrimScale);
+            s.append(flight);
+            // Stringers.
+            for (float z : {0.22f, 0.88f}) {
+                MeshSurface rail = Primitives::sweep(Primitives::circle(0.025f, 5),
+                                                     {Vec3(sx, y + 0.9f, z), Vec3(ex, y + storey + 0.9f, z)});
+                s.append(rail);
+            }
+        }
+    }
+    // The drop ladder's rails below the first landing.
+    for (float x : {x0 + 0.2f, x0 + 0.6f})
+        box(s, {x, first - 2.2f, out - 0.1f}, {x + 0.04f, first, out - 0.06f}, kTrimScale);
+}
+
+// A building's front on its lot. For the mirror image (mirror true) only its
+// ground floor: the road draws that image with the depth test inverted, so
+// of everything along a ray it keeps the farthest surface; the storeys above
+// would win over whatever stands in front of them and, unlit by the lamps
+// that light the street below, fill the puddles with black. Without them a
+// puddle shows the lit shop fronts near the kerb and, elsewhere, its own
+// gleam.
+MeshSurface building(const TunnelLayout::Lot& lot, bool mirror) {
+    MeshSurface s;
+    const float width = lot.x1 - lot.x0;
+    const float height = lot.height;
+    const float depth = 14.0f;
+    const uint32_t seed = lot.seed;
+    const float h1 = TileNoise::hash(int(seed), 1, 90u);
+    switch (lot.style) {
+        case TunnelLayout::Tenement: {
+            Grid g{4.2f, 3.1f, std::max(2, int(width / 2.8f)), 1.15f, 1.75f, 0.85f};
+            groundFloor(s, width, g.ground, seed, true, mirror);
+            // A string course over the shop floor.
+            box(s, {0.0f, g.ground - 0.1f, 0.0f}, {width, g.ground + 0.12f, 0.22f}, kTrimScale, kNoBack);
+            if (mirror) break;
+            const std::vector<Rect> holes = gridHoles(width, height, g);
+            wallWithOpenings(s, 0.0f, width, g.ground, height - 0.9f, holes, 0.32f);
+            for (const Rect& r : holes) {
+                windowFrame(s, r, 0.32f, true);
+                // A lintel over each window.
+                box(s, {r.x0 - 0.12f, r.y1, 0.0f}, {r.x1 + 0.12f, r.y1 + 0.22f, 0.07f}, kTrimScale, kNoBack);
+            }
+            if (h1 > 0.35f) {
+                const float bay = width / g.bays;
+                const int b0 = g.bays / 2 - (g.bays > 3 ? 1 : 0);
+                fireEscape(s, bay * b0 + 0.15f, bay * (b0 + 2 <= g.bays ? b0 + 2 : b0 + 1) - 0.15f,
+                           g.ground + g.storey, g.storey, height - 1.5f);
+            }
+            cornice(s, width, height, depth);
+            break;
+        }
+        case TunnelLayout::Office: {
+            // Ribbon windows between spandrel bands, vertical fins.
+            groundFloor(s, width, 4.8f, seed, false, mirror);
+            box(s, {0.0f, 4.55f, 0.0f}, {width, 4.85f, 0.5f}, kTrimScale, kNoBack);
+            if (mirror) break;
+            std::vector<Rect> holes;
+            const float storey = 3.6f;
+            for (float base = 4.8f; base + storey <= height - 1.0f; base += storey)
+                holes.push_back({0.5f, base + 0.9f, width - 0.5f, base + 3.0f});
+            wallWithOpenings(s, 0.0f, width, 4.8f, height - 0.9f, holes, 0.28f);
+            const int fins = std::max(3, int(width / 1.8f));
+            for (int f = 0; f <= fins; ++f) {
+                const float x = 0.5f + (width - 1.0f) * f / fins;
+                box(s, {x - 0.06f, 4.8f, -0.25f}, {x + 0.06f, height - 0.9f, 0.35f}, kTrimScale,
+                    kNoBack | kNoBottom);
+            }
+            cornice(s, width, height, depth);
+            break;
+        }
+        case TunnelLayout::Warehouse: {
+            // Tall loading door, tall windows in three storeys, a fire escape.
+            std::vector<Rect> ground;
+            const float doorW = 3.6f;
+            const float doorX = width * (0.25f + 0.5f * h1);
+            ground.push_back({doorX - doorW * 0.5f, 0.0f, doorX + doorW * 0.5f, 4.0f});
+            for (float x = 0.9f; x + 1.6f < width - 0.6f; x += 3.2f)
+                if (x + 1.6f < doorX - doorW * 0.5f - 0.4f || x > doorX + doorW * 0.5f + 0.4f)
+                    ground.push_back({x, 1.4f, x + 1.6f, 3.8f});
+            wallWithOpenings(s, 0.0f, width, 0.0f, 4.8f, ground, 0.35f);
+            for (size_t i = 1; i < ground.size(); ++i) windowFrame(s, ground[i], 0.35f, true);
+            // The door's slats.
+            for (float y = 0.3f; y < 4.0f; y += 0.32f)
+                box(s, {doorX - doorW * 0.5f, y, -0.33f}, {doorX + doorW * 0.5f, y + 0.06f, -0.27f},
+                    kTrimScale, kNoBack);
+            if (mirror) break;
+            Grid g{4.8f, 4.2f, std::max(2, int(width / 3.2f)), 1.6f, 2.6f, 0.8f};
+            const std::vector<Rect> holes = gridHoles(width, height, g);
+            wallWithOpenings(s, 0.0f, width, 4.8f, height - 0.9f, holes, 0.35f);
+            for (const Rect& r : holes) windowFrame(s, r, 0.35f, true);
+            // Brick piers between the bays.
+            for (int b = 0; b <= g.bays; ++b) {
+                const float x = width * b / g.bays;
+                box(s, {x - 0.22f, 0.0f, 0.0f}, {x + 0.22f, height - 0.9f, 0.14f}, kTrimScale,
+                    kNoBack | kNoBottom);
+            }
+            if (h1 < 0.7f)
+                fireEscape(s, width * 0.55f, width * 0.55f + 3.4f, 4.8f + 4.2f, 4.2f, height - 1.5f);
+            cornice(s, width, height, depth);
+            break;
+        }
+        case TunnelLayout::Tower: {
+            // Strong vertical piers, a setback crown.
+            groundFloor(s, width, 5.5f, seed, true, mirror);
+            if (mirror) break;
+            const float storey = 3.4f;
+            const int bays = std::max(3, int(width / 2.4f));
+            const float bay = width / bays;
+            std::vector<Rect> holes;
+            const float shaft = height * 0.78f;
+            for (float base = 5.5f; base + storey <= shaft - 0.5f; base += storey)
+                for (int b = 0; b < bays; ++b)
+                    holes.push_back({bay * b + 0.35f, base + 0.7f, bay * (b + 1) - 0.35f, base + 2.9f});
+            wallWithOpenings(s, 0.0f, width, 5.5f, shaft, holes, 0.3f);
+            for (int b = 0; b <= bays; ++b) {
+                const float x = bay * b;
+                box(s, {x - 0.18f, 5.5f, 0.0f}, {x + 0.18f, shaft + 1.2f, 0.45f}, kTrimScale,
+                    kNoBack | kNoBottom);
+            }
+            box(s, {-0.1f, shaft - 0.3f, 0.0f}, {width + 0.1f, shaft + 0.3f, 0.6f}, kTrimScale, kNoBack);
+            {
+                // The crown set back from the front, with its own narrow windows.
+                const float inset = 1.8f;
+                MeshSurface crown;
+                std::vector<Rect> top;
+                for (float base = shaft + 0.5f; base + 2.6f < height - 1.2f; base += storey)
+                    for (int b = 1; b < bays - 1; ++b)
+                        top.push_back({bay * b + 0.5f, base + 0.5f, bay * (b + 1) - 0.5f, base + 2.7f});
+                wallWithOpenings(crown, inset, width - inset, shaft, height, top, 0.25f);
+                crown.transform(Mat4::translation(0.0f, 0.0f, -inset));
+                s.append(crown);
+                quad(s, {0.0f, shaft + 0.3f, 0.0f}, {width, 0, 0}, {0, 0, -inset}, kWallScale);
+                quad(s, {inset, height, -inset}, {width - 2.0f * inset, 0, 0}, {0, 0, -(depth - inset)},
+                     kWallScale);
+                quad(s, {inset, shaft, -depth}, {0, 0, depth - inset}, {0, height - shaft, 0}, kWallScale);
+                quad(s, {width - inset, shaft, -inset}, {0, 0, -(depth - inset)}, {0, height - shaft, 0},
+                     kWallScale);
+                // An aerial mast.
+                MeshSurface mast =
+                    Primitives::lathe({{0.0f, 0.0f}, {0.12f, 0.0f}, {0.05f, 7.0f}, {0.0f, 7.2f}}, 6);
+                mast.transform(Mat4::translation(width * 0.5f, height, -depth * 0.5f));
+                s.append(mast);
+            }
+            break;
+        }
+        case TunnelLayout::Townhouse: {
+            // A narrow house: stoop, a bay window on the upper floors.
+            Grid g{3.6f, 3.2f, 2, 1.0f, 1.9f, 0.8f};
+            std::vector<Rect> ground = {{width * 0.62f, 0.6f, width * 0.62f + 1.2f, 3.0f},
+                                        {0.9f, 1.2f, 2.4f, 3.0f}};
+            wallWithOpenings(s, 0.0f, width, 0.0f, g.ground, ground, 0.35f);
+            windowFrame(s, ground[1], 0.35f, true);
+            // Stoop: three steps up to the door.
+            for (int k = 0; k < 3; ++k)
+                box(s, {width * 0.62f - 0.2f, 0.0f, 0.0f},
+                    {width * 0.62f + 1.4f, 0.2f * (k + 1), 1.2f - 0.35f * k}, kTrimScale,
+                    kNoBack | kNoBottom);
+            if (mirror) break;
+            std::vector<Rect> holes = gridHoles(width, height, g);
+            wallWithOpenings(s, 0.0f, width, g.ground, height - 0.9f, holes, 0.3f);
+            for (const Rect& r : holes) windowFrame(s, r, 0.3f, false);
+            // The bay: a box standing out over two storeys.
+            if (height > 9.0f) {
+                const float top = std::min(height - 1.5f, g.ground + 2.0f * g.storey);
+                box(s, {width * 0.18f, g.ground + 0.4f, 0.0f}, {width * 0.82f, top, 0.7f}, kWallScale,
+                    kNoBack);
+                for (float y = g.ground + 1.2f; y + 1.6f < top; y += g.storey)
+                    box(s, {width * 0.25f, y, 0.7f}, {width * 0.75f, y + 1.6f, 0.74f}, kTrimScale, kNoBack);
+            }
+            cornice(s, width, height, depth);
+            break;
+        }
+        default: {
+            // A yard: a wall with a gate, a billboard on legs above it.
+            std::vector<Rect> gate = {{width * 0.3f, 0.0f, width * 0.3f + 3.0f, 2.6f}};
+            wallWithOpenings(s, 0.0f, width, 0.0f, 3.0f, gate, 0.15f);
+            for (float x = width * 0.3f + 0.1f; x < width * 0.3f + 3.0f; x += 0.18f)
+                box(s, {x, 0.0f, -0.12f}, {x + 0.04f, 2.5f, -0.08f}, kTrimScale, kNoBack);
+            box(s, {0.0f, 3.0f, -0.3f}, {width, 3.15f, 0.05f}, kTrimScale);
+            if (!mirror) {
+                // The billboard.
+                const float bw = std::min(width - 1.0f, 8.0f), bx = (width - bw) * 0.5f;
+                for (float x : {bx + 0.8f, bx + bw - 0.8f})
+                    box(s, {x - 0.12f, 3.0f, -2.2f}, {x + 0.12f, 7.0f, -1.96f}, kTrimScale);
+                box(s, {bx, 7.0f, -2.1f}, {bx + bw, 10.5f, -1.8f}, kWallScale);
+                box(s, {bx - 0.1f, 6.9f, -2.15f}, {bx + bw + 0.1f, 7.05f, -1.5f}, kTrimScale);
+            }
+            // The back of the yard: the wall of the building behind.
+            if (!mirror) quad(s, {0.0f, 0.0f, -depth}, {width, 0, 0}, {0, 14.0f, 0}, kWallScale);
+            return s;
+        }
+    }
+    shell(s, width, height, depth);
+    return s;
+}
+
+MeshSurface lampPost() {
+    MeshSurface s;
+    // Cast base, a tapering pole, a collar; the arm curves out over the road.
+    s.append(Primitives::lathe({{0.0f, 0.0f},
+                                {0.2f, 0.0f},
+                                {0.2f, 0.35f},
+                                {0.13f, 0.55f},
+                                {0.1f, 0.9f},
+                                {0.075f, 5.9f},
+                                {0.09f, 6.0f},
+                                {0.09f, 6.15f},
+                                {0.06f, 6.3f},
+                                {0.0f, 6.36f}},
+                               12, 1.0f));
+    std::vector<Vec3> arm;
+    for (int i = 0; i <= 8; ++i) {
+        const float t = i / 8.0f;
+        const float a = t * kPi * 0.5f;
+        arm.push_back(Vec3(0.0f, 6.0f + 0.6f * std::sin(a), 0.6f * (1.0f - std::cos(a)) + 1.4f * t));
+    }
+    s.append(Primitives::sweep(Primitives::circle(0.05f, 8), arm));
+    // The head: a housing over a diffuser that faces the road.
+    MeshSurface housing = Primitives::bevelledBox({0.2f, 0.08f, 0.42f}, 0.05f, 2);
+    housing.transform(Mat4::translation(0.0f, 6.66f, 2.0f));
+    s.append(housing);
+    MeshSurface diffuser = Primitives::bevelledBox({0.15f, 0.035f, 0.33f}, 0.03f, 2);
+    diffuser.transform(Mat4::translation(0.0f, 6.56f, 2.02f));
+    s.append(diffuser);
+    return s;
+}
+
+MeshSurface searchlight() {
+    MeshSurface s;
+    // The lamp drum along +z (the beam), its rim and lens, a yoke about the
+    // joint at the origin.
+    MeshSurface drum = Primitives::lathe({{0.0f, -0.32f},
+                                          {0.17f, -0.3f},
+                                          {0.2f, -0.1f},
+                                          {0.22f, 0.28f},
+                                          {0.25f, 0.3f},
+                                          {0.25f, 0.36f},
+                                          {0.19f, 0.36f},
+                                          {0.0f, 0.33f}},
+                                         16, 0.5f);
+    drum.transform(Mat4::rotationX(kPi * 0.5f));
+    drum.transform(Mat4::translation(0.0f, 0.0f, 0.05f));
+    s.append(drum);
+    for (float x : {-0.27f, 0.27f}) box(s, {x - 0.03f, -0.05f, -0.08f}, {x + 0.03f, 0.3f, 0.08f}, kTrimScale);
+    box(s, {-0.3f, 0.3f, -0.08f}, {0.3f, 0.36f, 0.08f}, kTrimScale);
+    // Cooling fins on the back.
+    for (int k = 0; k < 4; ++k) {
+        const float z = -0.24f + 0.06f * k;
+        box(s, {-0.2f, -0.2f, z}, {0.2f, 0.2f, z + 0.015f}, kTrimScale);
+    }
+    return s;
+}
+
+// The dry road: carriageway, kerbs and sidewalks, and the floor of the
+// tunnel, in strips of 20 m so no triangle spans the whole street. It wears
+// the warm material at a tenth of a metre per repeat, where the motif of that
+// texture melts into the grain of worn asphalt.
+MeshSurface pavement() {
+    MeshSurface s;
+    const float x0 = TunnelLayout::StreetBegin, x1 = TunnelLayout::GateFront, x2 = TunnelLayout::TunnelEnd;
+    const float k = TunnelLayout::KerbZ, f = TunnelLayout::FacadeZ, h = TunnelLayout::KerbHeight;
+    const float a = TunnelLayout::ArchHalfWidth;
+    for (float x = x0; x < x2 - 1e-3f; x += 20.0f) {
+        const float xe = std::min(x + 20.0f, x2);
+        const float xs = std::min(xe, x1);
+        if (x < x1 - 1e-3f) {
+            quad(s, {x, 0.0f, k}, {xs - x, 0, 0}, {0, 0, -2.0f * k}, kRoadScale);
+            // Sidewalks and kerb faces.
+            quad(s, {x, h, f}, {xs - x, 0, 0}, {0, 0, k - f}, kRoadScale);
+            quad(s, {xs, 0.0f, k}, {-(xs - x), 0, 0}, {0, h, 0}, kRoadScale);
+            quad(s, {x, h, -k}, {xs - x, 0, 0}, {0, 0, k - f}, kRoadScale);
+            quad(s, {x, 0.0f, -k}, {xs - x, 0, 0}, {0, h, 0}, kRoadScale);
+        }
+        if (xs < xe) quad(s, {xs, 0.0f, a}, {xe - xs, 0, 0}, {0, 0, -2.0f * a}, kRoadScale);
+    }
+    return s;
+}
+
+// A flat blob of water at height y: an ellipse with a wavering rim.
+void puddle(MeshSurface& s, float cx, float cz, float rx, float rz, float y, uint32_t seed) {
+    const int n = 28;
+    const uint32_t base = s.vertexCount();
+    MeshVertex centre;
+    centre.position = Vec3(cx, y, cz);
+    centre.normal = Vec3(0, 1, 0);
+    centre.tangent = Vec4(1, 0, 0, 1);
+    centre.uv = Vec2(cx / 3.0f, -cz / 3.0f);
+    s.vertices.push_back(centre);
+    for (int i = 0; i < n; ++i) {
+        const float t = 2.0f * kPi * i / n;
+        const float wobble = 0.78f + 0.22f * TileNoise::gradient(float(i) / n, 0.5f, 4, seed) +
+                             0.12f * TileNoise::gradient(float(i) / n, 0.25f, 9, seed + 1);
+        MeshVertex v = centre;
+        v.position = Vec3(cx + rx * wobble * std::cos(t), y, cz + rz * wobble * std::sin(t));
+        v.uv = Vec2(v.position.x / 3.0f, -v.position.z / 3.0f);
+        s.vertices.push_back(v);
+    }
+    for (int i = 0; i < n; ++i) {
+        const uint32_t idx[3] = {base, base + 1 + uint32_t((i + 1) % n), base + 1 + uint32_t(i)};
+        s.indices.insert(s.indices.end(), idx, idx + 3);
+    }
+}
+
+// The water the road holds after rain: a wet band along each kerb whose
+// inner edge wanders, puddles reaching from it into the lanes, a few more in
+// the lanes (never on the crown the walkers follow), and the wet floor of
+// the tunnel. Raised by the surface lift (the part draws it lowered again)
+// and a few millimetres above the dry road it lies on.
+MeshSurface water() {
+    MeshSurface s;
+    const float y = TunnelLayout::SurfaceLift + 0.006f;
+    const float k = TunnelLayout::KerbZ;
+    const float x0 = TunnelLayout::StreetBegin, x1 = TunnelLayout::GateFront;
+    const float step = 0.5f;
+    for (int side : {-1, 1}) {
+        const float sd = float(side);
+        for (float x = x0; x < x1 - 1e-3f; x += step) {
+            auto width = [&](float at) {
+                const float n = TileNoise::fbm(at / 40.0f, side > 0 ? 0.3f : 0.7f, 8, 3, 0.5f, 313u);
+                return 0.25f + 0.45f * std::max(0.0f, n + 0.3f);
+            };
+            const float w0 = width(x), w1 = width(x + step);
+            const Vec3 a(x, y, sd * k), b(x + step, y, sd * k);
+            const Vec3 c(x + step, y, sd * (k - w1)), d(x, y, sd * (k - w0));
+            const Vec3 corners[4] = {a, b, c, d};
+            quad4(s, corners, Vec3(0, 1, 0), Vec3(1, 0, 0), 3.0f);
+        }
+    }
+    // Puddles: where the gutters spread, and a few out in the lanes.
+    for (int i = 0; i < 30; ++i) {
+        const float r1 = TileNoise::hash(i, 1, 919u), r2 = TileNoise::hash(i, 2, 919u),
+                    r3 = TileNoise::hash(i, 3, 919u);
+        const float x = x0 + 6.0f + (x1 - x0 - 12.0f) * (i + 0.3f * r1) / 30.0f;
+        const float sd = (i % 2 == 0) ? -1.0f : 1.0f;
+        const bool lane = i % 5 == 2;
+        const float z = sd * (lane ? 2.6f + 1.2f * r2 : 4.9f + 0.6f * r2);
+        const float size = lane ? 0.5f : 1.0f;
+        puddle(s, x, z, size * (0.9f + 1.4f * r3), size * (0.45f + 0.5f * r1), y + 0.001f,
+               700u + uint32_t(i));
+    }
+    // The tunnel's floor, wet from wall to wall.
+    const float a = TunnelLayout::ArchHalfWidth;
+    for (float x = x1; x < TunnelLayout::TunnelEnd - 1e-3f; x += 12.0f) {
+        const float l = std::min(12.0f, TunnelLayout::TunnelEnd - x);
+        quad(s, {x, y, a - 0.4f}, {l, 0, 0}, {0, 0, -2.0f * a + 0.8f}, 3.0f);
+    }
+    return s;
+}
+
+// The gate closing the street, with the tunnel mouth through it.
+// A tenement across the street's start: a camera looking back down the street
+// sees a façade there instead of the open end.
+MeshSurface streetEnd() {
+    MeshSurface s;
+    const float width = 2.0f * (TunnelLayout::FacadeZ + 6.0f), height = 30.0f;
+    const Grid g{4.2f, 3.1f, int(width / 2.8f), 1.15f, 1.75f, 0.85f};
+    groundFloor(s, width, g.ground, 0x51E7u, true, false);
+    box(s, {0.0f, g.ground - 0.1f, 0.0f}, {width, g.ground + 0.12f, 0.22f}, kTrimScale, kNoBack);
+    const std::vector<Rect> holes = gridHoles(width, height, g);
+    wallWithOpenings(s, 0.0f, width, g.ground, height - 0.9f, holes, 0.32f);
+    for (const Rect& r : holes) {
+        windowFrame(s, r, 0.32f, true);
+        box(s, {r.x0 - 0.12f, r.y1, 0.0f}, {r.x1 + 0.12f, r.y1 + 0.22f, 0.07f}, kTrimScale, kNoBack);
+    }
+    cornice(s, width, height, 14.0f);
+    // Its face (+z) turned to look up the street (+x), centred across it.
+    s.transform(Mat4::translation(TunnelLayout::StreetBegin, 0.0f, 0.5f * width) *
+                Mat4::rotationY(0.5f * kPi));
+    return s;
+}
+
+MeshSurface gate() {
+    MeshSurface s = streetEnd();
+    const float gx = TunnelLayout::GateFront, depth = TunnelLayout::GateBack - TunnelLayout::GateFront;
+    const float a = TunnelLayout::ArchHalfWidth, spring = TunnelLayout::ArchHeight - a;
+    const float wide = TunnelLayout::FacadeZ + 6.0f, height = 34.0f;
+    // The front wall around the arch (facing -x).
+    auto front = [&](float z0, float z1, float y0, float y1) {
+        quad(s, {gx, y0, z0}, {0, 0, z1 - z0}, {0, y1 - y0, 0}, kWallScale);
+    };
+    front(-wide, -a, 0.0f, height);
+    front(a, wide, 0.0f, height);
+    front(-a, a, spring + a, height);
+    const int n = 16;
+    for (int i = 0; i < n; ++i) {
+        const float t0 = kPi * i / n, t1 = kPi * (i + 1) / n;
+        const Vec3 p0(gx, spring + a * std::sin(t0), a * std::cos(t0));
+        const Vec3 p1(gx, spring + a * std::sin(t1), a * std::cos(t1));
+        const Vec3 q0(gx, spring + a, p0.z), q1(gx, spring + a, p1.z);
+        // Spandrel between the arch and the line above it.
+        const Vec3 corners[4] = {p0, p1, q1, q0};
+        quad4(s, corners, Vec3(-1, 0, 0), Vec3(0, 0, 1), kWallScale);
+    }
+    // Voussoirs framing the arch, a keystone, a deep cornice band.
+    for (int i = 0; i <= n; i += 2) {
+        const float t = kPi * i / n;
+        const Vec3 c(gx - 0.15f, spring + (a + 0.5f) * std::sin(t), (a + 0.5f) * std::cos(t));
+        MeshSurface stone = Primitives::bevelledBox({0.2f, 0.5f, 0.35f}, 0.04f, 1);
+        stone.transform(Mat4::translation(c.x, c.y, c.z) * Mat4::rotationX(0.5f * kPi - t));
+        s.append(stone);
+    }
+    box(s, {gx - 0.6f, 11.0f, -wide}, {gx, 11.6f, wide}, kTrimScale, 1);
+    box(s, {gx - 0.9f, height - 1.4f, -wide}, {gx, height - 0.8f, wide}, kTrimScale, 1);
+    // Tall slit windows above the arch, and blind arcades either side.
+    for (float z : {-3.0f, -1.0f, 1.0f, 3.0f}) {
+        box(s, {gx - 0.05f, 14.0f, z - 0.45f}, {gx + 0.4f, 26.0f, z + 0.45f}, kTrimScale, 1);
+    }
+    for (float side : {-1.0f, 1.0f})
+        for (float z = a + 2.5f; z < wide - 1.0f; z += 3.2f)
+            box(s, {gx - 0.3f, 0.0f, side * z - 0.35f}, {gx, 9.0f, side * z + 0.35f}, kTrimScale, 1);
+    // Its sides and roof.
+    quad(s, {gx + depth, 0.0f, -wide}, {-depth, 0, 0}, {0, height, 0}, kWallScale);
+    quad(s, {gx, 0.0f, wide}, {depth, 0, 0}, {0, height, 0}, kWallScale);
+    quad(s, {gx, height, -wide}, {0, 0, 2.0f * wide}, {depth, 0, 0}, kWallScale);
+    return s;
+}
+
+// The tunnel behind the gate: straight walls, a vault, strip lights along
+// its crown.
+MeshSurface tunnel() {
+    MeshSurface s;
+    const float x0 = TunnelLayout::GateFront, x1 = TunnelLayout::TunnelEnd;
+    const float a = TunnelLayout::ArchHalfWidth, spring = TunnelLayout::ArchHeight - a;
+    for (float x = x0; x < x1 - 1e-3f; x += 12.0f) {
+        const float l = std::min(12.0f, x1 - x);
+        quad(s, {x, 0.0f, -a}, {l, 0, 0}, {0, spring, 0}, kWallScale);
+        quad(s, {x + l, 0.0f, a}, {-l, 0, 0}, {0, spring, 0}, kWallScale);
+        const int n = 12;
+        for (int i = 0; i < n; ++i) {
+            const float t0 = kPi * i / n, t1 = kPi * (i + 1) / n;
+            const Vec3 p0(x, spring + a * std::sin(t0), a * std::cos(t0));
+            const Vec3 p1(x, spring + a * std::sin(t1), a * std::cos(t1));
+            // Inside the vault, facing its axis.
+            quad(s, p1, Vec3(l, 0, 0), p0 - p1, kWallScale);
+        }
+        // Ribs at each segment joint.
+        for (int i = 0; i < 12; ++i) {
+            const float t = kPi * (i + 0.5f) / 12.0f;
+            const Vec3 c(x, spring + (a - 0.1f) * std::sin(t), (a - 0.1f) * std::cos(t));
+            MeshSurface rib = Primitives::bevelledBox({0.15f, 0.16f, a * kPi / 24.0f + 0.02f}, 0.03f, 1);
+            rib.transform(Mat4::translation(c.x, c.y, c.z) * Mat4::rotationX(0.5f * kPi - t));
+            s.append(rib);
+        }
+        // Lamp housings along the crown.
+        box(s, {x + 4.0f, spring + a - 0.45f, -0.3f}, {x + 8.0f, spring + a - 0.3f, 0.3f}, kTrimScale);
+    }
+    // A wall closing the far end.
+    quad(s, {x1, 0.0f, -a}, {0, 0, 2.0f * a}, {0, spring + a, 0}, kWallScale);
+    return s;
+}
+
+// The brackets every mount has, a junction box on each.
+MeshSurface brackets() {
+    MeshSurface s;
+    for (const TunnelLayout::Mount& m : TunnelLayout::mounts()) {
+        const float side = float(m.side);
+        const float wallZ = side * TunnelLayout::FacadeZ;
+        const Vec3 j = m.joint;
+        box(s, {j.x - 0.25f, j.y - 0.4f, std::min(wallZ, wallZ - side * 0.05f)},
+            {j.x + 0.25f, j.y + 0.25f, std::max(wallZ, wallZ - side * 0.05f)}, kTrimScale);
+        const float z0 = std::min(wallZ, j.z), z1 = std::max(wallZ, j.z);
+        box(s, {j.x - 0.05f, j.y + 0.36f, z0}, {j.x + 0.05f, j.y + 0.46f, z1}, kTrimScale);
+        box(s, {j.x - 0.12f, j.y - 0.5f, (wallZ + j.z) * 0.5f - 0.1f},
+            {j.x + 0.12f, j.y - 0.3f, (wallZ + j.z) * 0.5f + 0.1f}, kTrimScale);
+    }
+    return s;
+}
+
+MeshSurface car(int variant) {
+    MeshSurface s;
+    // A saloon, a van and a hatchback, facing +x: the body is the side
+    // profile extruded across the car's width with rounded edges, the glass
+    // a slightly narrower extrusion of the cabin set into it, then the
+    // wheels in their arches, bumpers and lamps.
+    struct Profile {
+        std::vector<Vec2> body, glass;
+        float length;
+    };
+    Profile p;
+    if (variant == 1) {
+        p.length = 4.9f;
+        p.body = {{-2.45f, 0.3f}, {2.45f, 0.3f},  {2.45f, 1.05f}, {2.2f, 1.25f},
+                  {1.65f, 2.05f}, {-2.35f, 2.1f}, {-2.45f, 1.95f}};
+        p.glass = {{0.9f, 1.3f}, {2.12f, 1.3f}, {1.62f, 1.95f}, {0.9f, 1.98f}};
+    } else if (variant == 2) {
+        p.length = 3.9f;
+        p.body = {{-1.95f, 0.3f}, {1.95f, 0.3f},   {1.95f, 0.78f}, {1.3f, 0.92f},
+                  {0.55f, 1.42f}, {-1.55f, 1.44f}, {-1.95f, 0.98f}};
+        p.glass = {{-1.45f, 0.98f}, {1.2f, 0.98f}, {0.52f, 1.36f}, {-1.42f, 1.38f}, {-1.82f, 1.0f}};
+    } else {
+        p.length = 4.5f;
+        p.body = {{-2.25f, 0.32f}, {2.25f, 0.32f}, {2.25f, 0.78f},  {1.05f, 0.9f},
+                  {0.45f, 1.38f},  {-1.0f, 1.4f},  {-1.75f, 0.98f}, {-2.25f, 0.92f}};
+        p.glass = {{-1.6f, 0.98f}, {0.95f, 0.98f}, {0.4f, 1.32f}, {-0.95f, 1.34f}};
+    }
+    s.append(Primitives::extrusion(p.body, 1.72f, 0.09f, 2, 1.0f, 25.0f));
+    // The glass band stands a few millimetres proud of the body on each side,
+    // so the windows read as their own surface.
+    s.append(Primitives::extrusion(p.glass, 1.74f, 0.02f, 1, 1.0f, 25.0f));
+    for (float x : {-p.length * 0.31f, p.length * 0.32f})
+        for (float z : {-0.8f, 0.8f}) {
+            MeshSurface wheel = Primitives::lathe({{0.0f, -0.11f},
+                                                   {0.28f, -0.11f},
+                                                   {0.32f, -0.07f},
+                                                   {0.32f, 0.07f},
+                                                   {0.28f, 0.11f},
+                                                   {0.0f, 0.11f}},
+                                                  14, 0.5f);
+            wheel.transform(Mat4::translation(x, 0.32f, z) * Mat4::rotationX(kPi * 0.5f));
+            s.append(wheel);
+        }
+    const float half = p.length * 0.5f;
+    box(s, {half - 0.05f, 0.3f, -0.84f}, {half + 0.06f, 0.48f, 0.84f}, kTrimScale);
+    box(s, {-half - 0.06f, 0.3f, -0.84f}, {-half + 0.05f, 0.48f, 0.84f}, kTrimScale);
+    for (float z : {-0.62f, 0.62f}) {
+        box(s, {half - 0.02f, 0.6f, z - 0.16f}, {half + 0.03f, 0.72f, z + 0.16f}, kTrimScale);
+        box(s, {-half - 0.03f, 0.64f, z - 0.12f}, {-half + 0.02f, 0.78f, z + 0.12f}, kTrimScale);
+    }
+    return s;
+}
+
+MeshSurface kiosk() {
+    MeshSurface s;
+    // A newsstand: a box with a counter hatch, a roof overhanging it.
+    bevelled(s, {0.0f, 1.2f, 0.0f}, {1.0f, 1.2f, 0.75f}, 0.05f);
+    bevelled(s, {0.0f, 2.55f, 0.1f}, {1.25f, 0.12f, 1.0f}, 0.04f);
+    box(s, {-0.7f, 1.1f, 0.75f}, {0.7f, 1.16f, 1.05f}, kTrimScale);
+    box(s, {-0.75f, 1.7f, 0.74f}, {0.75f, 2.2f, 0.78f}, kTrimScale);
+    return s;
+}
+
+MeshSurface bench() {
+    MeshSurface s;
+    for (float x : {-0.8f, 0.8f}) {
+        box(s, {x - 0.04f, 0.0f, -0.25f}, {x + 0.04f, 0.45f, 0.2f}, kTrimScale);
+        box(s, {x - 0.04f, 0.45f, -0.28f}, {x + 0.04f, 0.85f, -0.22f}, kTrimScale);
+    }
+    for (int k = 0; k < 3; ++k)
+        box(s, {-1.0f, 0.45f, -0.25f + 0.16f * k}, {1.0f, 0.49f, -0.13f + 0.16f * k}, kTrimScale);
+    for (int k = 0; k < 2; ++k)
+        box(s, {-1.0f, 0.58f + 0.14f * k, -0.28f}, {1.0f, 0.68f + 0.14f * k, -0.24f}, kTrimScale);
+    return s;
+}
+
+MeshSurface bollard() {
+    return Primitives::lathe(
+        {{0.0f, 0.0f}, {0.11f, 0.0f}, {0.1f, 0.8f}, {0.12f, 0.85f}, {0.1f, 0.92f}, {0.0f, 0.98f}}, 10);
+}
+
+MeshSurface hydrant() {
+    MeshSurface s = Primitives::lathe({{0.0f, 0.0f},
+                                       {0.16f, 0.0f},
+                                       {0.16f, 0.08f},
+                                       {0.12f, 0.1f},
+                                       {0.12f, 0.55f},
+                                       {0.15f, 0.6f},
+                                       {0.1f, 0.72f},
+                                       {0.04f, 0.8f},
+                                       {0.0f, 0.82f}},
+                                      12);
+    for (float z : {-1.0f, 1.0f}) {
+        MeshSurface nozzle =
+            Primitives::lathe({{0.0f, 0.0f}, {0.05f, 0.0f}, {0.05f, 0.12f}, {0.0f, 0.14f}}, 8);
+        nozzle.transform(Mat4::translation(0.0f, 0.45f, z * 0.1f) * Mat4::rotationX(z * kPi * 0.5f));
+        s.append(nozzle);
+    }
+    return s;
+}
+
+MeshSurface trashCan() {
+    return Primitives::lathe(
+        {{0.0f, 0.0f}, {0.24f, 0.0f}, {0.28f, 0.9f}, {0.31f, 0.93f}, {0.3f, 1.0f}, {0.0f, 1.03f}}, 14);
+}
+
+MeshSurface sign(int variant) {
+    MeshSurface s;
+    // A pole with a plate: round (variant 0), square (1) or a street-name
+    // blade pair (2).
+    s.append(Primitives::lathe({{0.0f, 0.0f}, {0.04f, 0.0f}, {0.035f, 2.9f}, {0.0f, 2.95f}}, 8));
+    if (variant == 0) {
+        MeshSurface plate = Primitives::extrusion(Primitives::circle(0.3f, 20), 0.03f, 0.008f, 1);
+        plate.transform(Mat4::translation(0.0f, 2.55f, 0.05f));
+        s.append(plate);
+    } else if (variant == 1) {
+        bevelled(s, {0.0f, 2.45f, 0.05f}, {0.32f, 0.32f, 0.015f}, 0.01f);
+    } else {
+        bevelled(s, {0.35f, 2.8f, 0.0f}, {0.4f, 0.1f, 0.015f}, 0.01f);
+        bevelled(s, {0.0f, 2.6f, 0.35f}, {0.015f, 0.1f, 0.4f}, 0.01f);
+    }
+    return s;
+}
+
+MeshSurface trafficLight() {
+    MeshSurface s;
+    s.append(
+        Primitives::lathe({{0.0f, 0.0f}, {0.12f, 0.0f}, {0.08f, 0.3f}, {0.07f, 5.4f}, {0.0f, 5.45f}}, 10));
+    s.append(Primitives::sweep(Primitives::circle(0.05f, 8), {Vec3(0, 5.2f, 0), Vec3(0, 5.25f, 3.2f)}));
+    bevelled(s, {0.0f, 4.75f, 3.0f}, {0.16f, 0.45f, 0.14f}, 0.04f);
+    for (int k = 0; k < 3; ++k) {
+        MeshSurface visor =
+            Primitives::lathe({{0.09f, 0.0f}, {0.11f, 0.0f}, {0.11f, 0.14f}, {0.09f, 0.14f}}, 10);
+        visor.transform(Mat4::translation(-0.16f, 5.03f - 0.28f * k, 3.0f) * Mat4::rotationZ(kPi * 0.5f));
+        s.append(visor);
+    }
+    bevelled(s, {0.0f, 1.1f, 0.13f}, {0.1f, 0.16f, 0.06f}, 0.02f);
+    return s;
+}
+
+Mat4 frameOf(const TunnelStreet::Placement& p) {
+    return Mat4::translation(p.position.x, p.position.y, p.position.z) * Mat4::rotationY(p.heading);
+}
+
+}  // namespace
+
+int TunnelStreet::addPart(PartPlan::Kind kind, int lot, int variant, const std::string& label) {
+    parts_.push_back({kind, lot, variant, label});
+    return static_cast<int>(parts_.size()) - 1;
+}
+
+TunnelStreet::TunnelStreet() {
+    addPart(PartPlan::Surface, -1, 0, "surface");
+    addPart(PartPlan::LampPost, -1, 0, "lamp post");
+    addPart(PartPlan::Searchlight, -1, 0, "searchlight");
+    addPart(PartPlan::Reflection, -1, 0, "road_orig");
+    const int pavementPart = addPart(PartPlan::Pavement, -1, 0, "pavement");
+
+    // Warm: the dry road, the lamp posts, then kiosks and benches to the
+    // range's end.
+    warm_.push_back({pavementPart, Vec3(0, 0, 0), 0.0f, "pavement"});
+    for (const TunnelLayout::Lamp& l : TunnelLayout::lamps())
+        warm_.push_back({LampPart, l.base, l.side < 0 ? 0.0f : kPi, "lamp"});
+    const int kioskPart = addPart(PartPlan::Kiosk, -1, 0, "kiosk");
+    const int benchPart = addPart(PartPlan::Bench, -1, 0, "bench");
+    const float warmSpots[][2] = {
+        {26.0f, -1.0f}, {62.0f, 1.0f}, {47.0f, -1.0f}, {97.0f, 1.0f}, {118.0f, -1.0f}};
+    for (int k = 0; static_cast<int>(warm_.size()) < WarmItems; ++k) {
+        const float x = warmSpots[k % 5][0] + 60.0f * float(k / 5), side = warmSpots[k % 5][1];
+        const bool isKiosk = k < 2;
+        warm_.push_back({isKiosk ? kioskPart : benchPart, Vec3(x, TunnelLayout::KerbHeight, side * 7.6f),
+                         side < 0 ? 0.0f : kPi, isKiosk ? "kiosk" : "bench"});
+    }
+
+    // Cold: the searchlights first (the scene moves them), the buildings, the
+    // gate and tunnel, the brackets, cars, then street furniture to the end.
+    for (int k = 0; k < Searchlights; ++k)
+        cold_.push_back({SearchlightPart, Vec3(0, 0, 0), 0.0f, "searchlight"});
+    const std::vector<TunnelLayout::Lot> lots = TunnelLayout::lots();
+    for (size_t i = 0; i < lots.size(); ++i) {
+        const TunnelLayout::Lot& lot = lots[i];
+        const int part = addPart(PartPlan::Building, static_cast<int>(i), 0, "building");
+        const bool left = lot.side < 0;
+        cold_.push_back(
+            {part, Vec3(left ? lot.x0 : lot.x1, 0.0f, left ? -TunnelLayout::FacadeZ : TunnelLayout::FacadeZ),
+             left ? 0.0f : kPi, "building"});
+    }
+    cold_.push_back({addPart(PartPlan::Gate, -1, 0, "gate"), Vec3(0, 0, 0), 0.0f, "gate"});
+    cold_.push_back({addPart(PartPlan::Tunnel, -1, 0, "tunnel"), Vec3(0, 0, 0), 0.0f, "tunnel"});
+    cold_.push_back({addPart(PartPlan::Brackets, -1, 0, "brackets"), Vec3(0, 0, 0), 0.0f, "brackets"});
+    int carParts[3];
+    for (int v = 0; v < 3; ++v) carParts[v] = addPart(PartPlan::Car, -1, v, "car");
+    // Parked along both kerbs, nose to tail with gaps, facing the traffic of their side.
+    const float carSpots[][2] = {{-6.0f, 1.0f}, {15.0f, -1.0f}, {38.0f, 1.0f},  {53.0f, -1.0f},
+                                 {74.0f, 1.0f}, {88.0f, -1.0f}, {112.0f, 1.0f}, {131.0f, -1.0f}};
+    for (int k = 0; k < 8; ++k) {
+        const float side = carSpots[k][1];
+        cold_.push_back(
+            {carParts[k % 3], Vec3(carSpots[k][0], 0.0f, side * 4.85f), side < 0 ? 0.0f : kPi, "car"});
+    }
+    const int lightPart = addPart(PartPlan::TrafficLight, -1, 0, "traffic light");
+    cold_.push_back({lightPart, Vec3(70.0f, TunnelLayout::KerbHeight, -6.5f), 0.0f, "traffic light"});
+    cold_.push_back({lightPart, Vec3(71.5f, TunnelLayout::KerbHeight, 6.5f), kPi, "traffic light"});
+    const int furniture[] = {
+        addPart(PartPlan::Bollard, -1, 0, "bollard"),    addPart(PartPlan::Hydrant, -1, 0, "hydrant"),
+        addPart(PartPlan::TrashCan, -1, 0, "trash can"), addPart(PartPlan::Sign, -1, 0, "sign"),
+        addPart(PartPlan::Sign, -1, 1, "sign"),          addPart(PartPlan::Sign, -1, 2, "sign")};
+    const char* const names[] = {"bollard", "hydrant", "trash can", "sign", "sign", "sign"};
+    std::vector<float> taken;
+    for (const TunnelLayout::Lamp& l : TunnelLayout::lamps()) taken.push_back(l.base.x * float(l.side));
+    for (const Placement& p : warm_) taken.push_back(p.position.x * (p.position.z < 0 ? -1.0f : 1.0f));
+    for (int k = 0; static_cast<int>(cold_.size()) < ColdItems; ++k) {
+        const int type = k % 6;
+        const float side = (k / 6) % 2 == 0 ? -1.0f : 1.0f;
+        float x = -30.0f + 175.0f * TileNoise::hash(k, 11, 4242u);
+        // Keep clear of lamps, kiosks, benches and one another.
+        for (int tries = 0; tries < 40; ++tries) {
+            bool clear = true;
+            for (float t : taken)
+                if ((t < 0) == (side < 0) && std::fabs(std::fabs(t) - x) < 2.0f) clear = false;
+            if (clear) break;
+            x += 2.3f;
+            if (x > TunnelLayout::GateFront - 3.0f) x -= 170.0f;
+        }
+        taken.push_back(x * side);
+        const float z = side * (type == 0 ? 6.35f : (type >= 3 ? 6.45f : 6.6f));
+        cold_.push_back(
+            {furniture[type], Vec3(x, TunnelLayout::KerbHeight, z), side < 0 ? 0.0f : kPi, names[type]});
+    }
+}
+
+std::vector<Mat4> TunnelStreet::framesOf(int k) const {
+    std::vector<Mat4> frames;
+    for (const std::vector<Placement>* list : {&warm_, &cold_})
+        for (const Placement& p : *list)
+            if (p.part == k) frames.push_back(frameOf(p));
+    return frames;
+}
+
+MeshSurface TunnelStreet::build(int k) const {
+    const PartPlan& plan = parts_[static_cast<size_t>(k)];
+    switch (plan.kind) {
+        case PartPlan::Surface:
+            return water();
+        case PartPlan::Pavement:
+            return pavement();
+        case PartPlan::LampPost:
+            return lampPost();
+        case PartPlan::Searchlight:
+            return searchlight();
+        case PartPlan::Building:
+            return building(TunnelLayout::lots()[static_cast<size_t>(plan.lot)], false);
+        case PartPlan::Gate:
+            return gate();
+        case PartPlan::Tunnel:
+            return tunnel();
+        case PartPlan::Brackets:
+            return brackets();
+        case PartPlan::Car:
+            return car(plan.variant);
+        case PartPlan::Kiosk:
+            return kiosk();
+        case PartPlan::Bench:
+            return bench();
+        case PartPlan::Bollard:
+            return bollard();
+        case PartPlan::Hydrant:
+            return hydrant();
+        case PartPlan::TrashCan:
+            return trashCan();
+        case PartPlan::Sign:
+            return sign(plan.variant);
+        case PartPlan::TrafficLight:
+            return trafficLight();
+        case PartPlan::Reflection: {
+            // The street upside down under the road: the ground floors of the
+            // buildings, mirrored in the road's plane (see building() for
+            // why no more).
+            MeshSurface mirror;
+            const Mat4 flip = Mat4::scaling(1.0f, -1.0f, 1.0f);
+            for (size_t j = 0; j < parts_.size(); ++j) {
+                const PartPlan& other = parts_[j];
+                if (other.kind != PartPlan::Building) continue;
+                const MeshSurface piece =
+                    building(TunnelLayout::lots()[static_cast<size_t>(other.lot)], true);
+                for (const Mat4& frame : framesOf(static_cast<int>(j))) {
+                    MeshSurface placed = piece;
+                    placed.transform(flip * frame);
+                    for (MeshVertex& v : placed.vertices) v.tangent.w = -v.tangent.w;
+                    mirror.append(placed);
+                }
+            }
+            return mirror;
+        }
+        default:
+            return MeshSurface();
+    }
+}
+
+}  // namespace qmgen
