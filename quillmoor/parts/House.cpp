@@ -123,17 +123,9 @@ Ref<Scene> House::buildScene() {
     walls->insertSibling(woodwork.get(), false);
     woodwork->insertChild(new SubModel(house->bins()[1], 0));
 
-    builder.begin(true, false);
-    builder.setProgram(cubeProgram.get());
-    builder.samplerBuilder.addTexture(voxels_.voxelScape->texture(), "instanceData");
-    builder.samplerBuilder.addTexture("cube2-diff", "diffuse");
-    builder.samplerBuilder.addTexture("cube2-spec", "specular");
-    builder.samplerBuilder.addTexture("cube2-dot3", "bump");
-    Ref<Material> cubeMaterial = builder.finish();
+    Ref<Material> cubeMaterial = voxels_.createCubeMaterial(cubes.get(), cubeProgram.get(), "cube2-diff", 0);
+    if (!cubeMaterial) return {};
     meshes->insertSibling(cubeMaterial.get(), false);
-    Ref<VAOModel> cubeModel = voxels_.createCubes(cubes.get(), cubeProgram.get(), 0);
-    if (!cubeModel) return {};
-    cubeMaterial->insertChild(cubeModel.get());
 
     Ref<Scene> scene(new Scene(root.get()));
     scene->cacheTransforms();
@@ -168,13 +160,8 @@ bool House::createDust() {
 
     Ref<Program> program = requireProgram("marrow/dust");
     if (!program) return false;
-    SamplerSetBuilder samplers;
-    samplers.setProgram(program.get());
-    samplers.addTexture("normal_depth", "normal_depth");
-    samplers.addTexture("pointlight", "particle");
-    samplers.addTexture("saltogpepper", "noise");
     Ref<DustPass> dust(new DustPass());
-    if (!dust->create(particles.get(), program.get(), samplers.samplerSet().get())) return false;
+    if (!dust->create(particles.get(), program.get(), "pointlight", "saltogpepper")) return false;
     dust_ = dust;
     return true;
 }

@@ -151,13 +151,8 @@ bool PinHead::createDust() {
 
     Ref<Program> program = requireProgram("marrow/dust");
     if (!program) return false;
-    SamplerSetBuilder samplers;
-    samplers.setProgram(program.get());
-    samplers.addTexture("normal_depth", "normal_depth");
-    samplers.addTexture("particle2", "particle");
-    samplers.addTexture("white", "noise");
     dust_ = new DustPass();
-    return dust_->create(particles.get(), program.get(), samplers.samplerSet().get());
+    return dust_->create(particles.get(), program.get(), "particle2", "white");
 }
 
 void PinHead::makeRotating(Node* node) {
@@ -258,17 +253,10 @@ Ref<Scene> PinHead::buildScene() {
     if (!loader->createObjects(roomSurface.get(), houseMesh.get(), kRoomFirst, kRoomEnd, 0, &roomOp))
         return {};
 
-    builder.begin(true, false);
-    builder.setProgram(cubeProgram.get());
-    builder.samplerBuilder.addTexture(voxels_.voxelScape->texture(), "instanceData");
-    builder.samplerBuilder.addTexture("cube2w-diff", "diffuse");
-    builder.samplerBuilder.addTexture("cube2-spec", "specular");
-    builder.samplerBuilder.addTexture("cube2-dot3", "bump");
-    Ref<Material> cubeMaterial = builder.finish();
+    Ref<Material> cubeMaterial =
+        voxels_.createCubeMaterial(cubeMesh.get(), cubeProgram.get(), "cube2w-diff", 0);
+    if (!cubeMaterial) return {};
     roomMaterial->insertSibling(cubeMaterial.get(), false);
-    Ref<VAOModel> cubes = voxels_.createCubes(cubeMesh.get(), cubeProgram.get(), 0);
-    if (!cubes) return {};
-    cubeMaterial->addChild(cubes.get());
 
     builder.begin(true, true);
     builder.setProgram(linesProgram.get());

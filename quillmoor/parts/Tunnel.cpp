@@ -207,17 +207,12 @@ Ref<Scene> Tunnel::buildScene() {
     seeThrough_ = seeThrough;
 
     // The cubes the walkers turn into; they cast shadows with their own program.
-    builder.begin(true, false);
-    builder.setProgram(cubeProgram.get());
-    builder.samplerBuilder.addTexture(voxels_.voxelScape->texture(), "instanceData");
-    addSet(builder, "cube2-diff", "cube2-spec", "cube2-dot3");
-    Ref<Material> cubeMaterial = builder.finish();
+    Ref<Material> cubeMaterial =
+        voxels_.createCubeMaterial(cubes.get(), cubeProgram.get(), "cube2-diff", kShadowMask);
+    if (!cubeMaterial) return {};
     cubeMaterial->overrideProgram = cubeProgram;
     cubeMaterial->mask = kShadowMask;
     material1->insertSibling(cubeMaterial.get(), false);
-    Ref<VAOModel> cubeModel = voxels_.createCubes(cubes.get(), cubeProgram.get(), kShadowMask);
-    if (!cubeModel) return {};
-    cubeMaterial->addChild(cubeModel.get());
 
     Ref<Scene> scene(new Scene(root.get()));
     scene->cacheTransforms();
@@ -268,13 +263,8 @@ bool Tunnel::createDust() {
         p.tangent[0] = 20.0f, p.tangent[1] = p.tangent[2] = 0.0f;
     }
     if (!particles->upload()) return false;
-    SamplerSetBuilder samplers;
-    samplers.setProgram(program.get());
-    samplers.addTexture("normal_depth", "normal_depth");
-    samplers.addTexture("pointlight", "particle");
-    samplers.addTexture("saltogpepper", "noise");
     Ref<DustPass> dust(new DustPass());
-    if (!dust->create(particles.get(), program.get(), samplers.samplerSet().get())) return false;
+    if (!dust->create(particles.get(), program.get(), "pointlight", "saltogpepper")) return false;
     dust_ = dust;
     return true;
 }

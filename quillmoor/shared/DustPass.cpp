@@ -43,6 +43,16 @@ bool DustPass::create(ParticleSystem* particles, Program* program, SamplerSet* s
     return true;
 }
 
+bool DustPass::create(ParticleSystem* particles, Program* program, const char* particleTexture,
+                      const char* noiseTexture) {
+    SamplerSetBuilder samplers;
+    samplers.setProgram(program);
+    samplers.addTexture("normal_depth", "normal_depth");
+    samplers.addTexture(particleTexture, "particle");
+    samplers.addTexture(noiseTexture, "noise");
+    return create(particles, program, samplers.samplerSet().get());
+}
+
 void DustPass::render(Device* device, const DeferredScene& scene, const Mat4& view, float beat) {
     if (!device || !program_ || !vertexArray_) return;
     if (StateSet* states = scene.stateSet()) {

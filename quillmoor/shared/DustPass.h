@@ -23,11 +23,8 @@ namespace qm {
 //   buildScene:
 //     Ref<ParticleSystem> particles(new ParticleSystem());
 //     particles->create(8192); ... fill ...; particles->upload();
-//     ember::SamplerSetBuilder samplers;
-//     samplers.setProgram(dustProgram.get());
-//     samplers.addTexture("normal_depth", "normal_depth"); ...
 //     dust_ = new DustPass();
-//     if (!dust_->create(particles.get(), dustProgram.get(), samplers.samplerSet().get())) return {};
+//     if (!dust_->create(particles.get(), dustProgram.get(), "pointlight", "saltogpepper")) return {};
 //   afterLighting(device, view, beat):
 //     dust_->render(device, *this, view, beat);
 //     lightCones_->render(device, *this, view, lights);   // in the states the dust left
@@ -40,6 +37,10 @@ public:
     // array for the program. False (logged) for a null program or particle
     // system, a system without a buffer, or when the array cannot be built.
     bool create(ParticleSystem* particles, ember::Program* program, ember::SamplerSet* samplers);
+    // The same with the sampler set built here: the G-buffer's "normal_depth",
+    // the mote image particleTexture as "particle" and noiseTexture as "noise".
+    bool create(ParticleSystem* particles, ember::Program* program, const char* particleTexture,
+                const char* noiseTexture);
 
     // Binds the scene's state set to the device and resets it; sets the
     // additive states (AdditiveStates) and program point size; binds the

@@ -16,33 +16,6 @@ namespace qm {
 using ember::Logger;
 namespace le = ember::le;
 
-namespace {
-
-// Reads count little-endian 32-bit words into values, growing it chunk by
-// chunk so a damaged count costs memory only for bytes that are really there.
-// False when the stream holds fewer.
-template <typename T>
-bool readWords(std::istream& in, std::vector<T>& values, size_t count) {
-    static_assert(sizeof(T) == 4, "32-bit values");
-    constexpr size_t kChunk = 1 << 16;
-    values.clear();
-    std::vector<unsigned char> bytes;
-    while (values.size() < count) {
-        const size_t n = std::min(kChunk, count - values.size());
-        bytes.resize(n * 4);
-        if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) return false;
-        const size_t base = values.size();
-        values.resize(base + n);
-        for (size_t i = 0; i < n; ++i) {
-            const uint32_t w = le::load32(&bytes[4 * i]);
-            std::memcpy(&values[base + i], &w, 4);
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 bool InstanceFile::read(std::istream& in, bool animated, const std::string& what) {
     return ember::guardAllocations("InstanceFile::read", false, [&]() -> bool {
         std::vector<int32_t> table;
@@ -56,7 +29,7 @@ bool InstanceFile::read(std::istream& in, bool animated, const std::string& what
                 Logger::instance().writeFormatted("%s: bad frame table length %d", what.c_str(), length);
                 return false;
             }
-            if (!readWords(in, table, static_cast<size_t>(length))) {
+            if (!le::readWords(in, table, static_cast<size_t>(length))) {
                 Logger::instance().writeFormatted("%s: frame table cut short", what.c_str());
                 return false;
             }
@@ -77,7 +50,7 @@ bool InstanceFile::read(std::istream& in, bool animated, const std::string& what
             return false;
         }
         std::vector<float> data;
-        if (!readWords(in, data, static_cast<size_t>(count) * RecordFloats)) {
+        if (!le::readWords(in, data, static_cast<size_t>(count) * RecordFloats)) {
             Logger::instance().writeFormatted("%s: %d records announced, fewer present", what.c_str(), count);
             return false;
         }

@@ -15,28 +15,6 @@ namespace qm {
 using ember::Logger;
 namespace le = ember::le;
 
-namespace {
-
-// Reads count little-endian floats, growing values chunk by chunk so that a
-// count the file does not back costs only the memory of what is there. False
-// when the stream holds fewer.
-bool readFloats(std::istream& in, std::vector<float>& values, size_t count) {
-    constexpr size_t kChunk = 1 << 16;
-    values.clear();
-    std::vector<unsigned char> bytes;
-    while (values.size() < count) {
-        const size_t n = std::min(kChunk, count - values.size());
-        bytes.resize(n * 4);
-        if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) return false;
-        const size_t base = values.size();
-        values.resize(base + n);
-        for (size_t i = 0; i < n; ++i) values[base + i] = le::loadFloat(&bytes[4 * i]);
-    }
-    return true;
-}
-
-}  // namespace
-
 int32_t PointFile::count() const {
     return static_cast<int32_t>(values_.size() / static_cast<size_t>(floatsPerRecord()));
 }
@@ -65,7 +43,7 @@ bool PointFile::read(std::istream& in, const std::string& what) {
             return false;
         }
         std::vector<float> data;
-        if (!readFloats(in, data, size_t(count) * size_t(floatsPerRecord()))) {
+        if (!le::readWords(in, data, size_t(count) * size_t(floatsPerRecord()))) {
             Logger::instance().writeFormatted("%s: %u %s announced, fewer present", what.c_str(), count,
                                               noun);
             return false;

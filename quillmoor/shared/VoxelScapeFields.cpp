@@ -11,6 +11,8 @@
 #include "rend/VertexArrayObject.h"
 #include "scene/Camera.h"
 #include "scene/Drawable.h"
+#include "scene/Material.h"
+#include "scene/MaterialBuilder.h"
 #include "scene/Scene.h"
 #include "scene/SubModel.h"
 #include "scene/VAOModel.h"
@@ -70,6 +72,22 @@ Ref<VAOModel> VoxelScapeFields::createCubes(Mesh* cubes, Program* cubeProgram, i
     model->addChild(part.get());
     cubesModel = part;
     return model;
+}
+
+Ref<Material> VoxelScapeFields::createCubeMaterial(Mesh* cubes, Program* cubeProgram, const char* diffuse,
+                                                   int32_t mask) {
+    Ref<VAOModel> model = createCubes(cubes, cubeProgram, mask);
+    if (!model || !voxelScape) return {};
+    MaterialBuilder builder;
+    builder.begin(true, false);
+    builder.setProgram(cubeProgram);
+    builder.samplerBuilder.addTexture(voxelScape->texture(), "instanceData");
+    const char* maps[3][2] = {{diffuse, "diffuse"}, {"cube2-spec", "specular"}, {"cube2-dot3", "bump"}};
+    for (const auto& map : maps)
+        if (cubeProgram->findSampler(map[1])) builder.samplerBuilder.addTexture(map[0], map[1]);
+    Ref<Material> material = builder.finish();
+    material->addChild(model.get());
+    return material;
 }
 
 void VoxelScapeFields::voxelize(Device* device, float beat) {

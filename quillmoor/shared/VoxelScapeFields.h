@@ -7,6 +7,7 @@
 #include "shared/VoxelScape.h"
 
 namespace ember {
+class Material;
 class Camera;
 class Device;
 class Mesh;
@@ -49,8 +50,9 @@ namespace qm {
 //   buildScene:
 //     if (!setupVoxelScape(voxels_, "house")) return {};     // DemoPart: program, mesh, scape
 //     ... scene-file hook appends the object layers to voxels_.voxelSources and hides them ...
-//     cubeMaterial->addChild(voxels_.createCubes(requireMesh("cubes").get(), vsDraw.get(), 0).get());
-//     // the cube material binds voxels_.voxelScape->texture() as "instanceData"
+//     Ref<Material> cubes = voxels_.createCubeMaterial(requireMesh("cubes").get(), vsDraw.get(),
+//     "cube2-diff", 0);
+//     ... hang cubes in the scene beside the materials it replaces ...
 //   update (after the base update):
 //     voxels_.followCamera(*static_cast<ember::Camera*>(camera.get()));
 //     voxels_.setVoxelSize(voxelSizeEnvelope->evaluate(beat));
@@ -75,6 +77,13 @@ public:
     // part to hang under its cube material. Null (logged) for a null mesh or
     // program, or a mesh without bins.
     ember::Ref<ember::VAOModel> createCubes(ember::Mesh* cubes, ember::Program* cubeProgram, int32_t mask);
+    // The cube material every part hangs in its scene: cubeProgram with the
+    // scape's points as "instanceData", diffuse as "diffuse" and the cube
+    // panels' "cube2-spec" and "cube2-dot3" as "specular" and "bump" (where the
+    // program reads them), holding the model createCubes makes. Null (logged
+    // by createCubes) when the cubes cannot be made.
+    ember::Ref<ember::Material> createCubeMaterial(ember::Mesh* cubes, ember::Program* cubeProgram,
+                                                   const char* diffuse, int32_t mask);
 
     // The voxel pass, called from render before the deferred render, after
     // the sources were hidden. With no sources: cubesModel disabled with 0

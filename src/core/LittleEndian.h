@@ -3,6 +3,7 @@
 #include <cstring>
 #include <istream>
 #include <ostream>
+#include <vector>
 
 namespace ember {
 
@@ -73,6 +74,30 @@ inline bool readFloat(std::istream& in, float* value) {
     unsigned char b[4];
     if (!in.read(reinterpret_cast<char*>(b), 4)) return false;
     *value = loadFloat(b);
+    return true;
+}
+
+// Reads count 32-bit words (integers or floats) into values, growing it chunk
+// by chunk so a damaged count costs memory only for the bytes that are really
+// there. False when the stream holds fewer; values then has what was read in
+// whole chunks.
+template <typename T>
+bool readWords(std::istream& in, std::vector<T>& values, size_t count) {
+    static_assert(sizeof(T) == 4, "32-bit values");
+    constexpr size_t kChunk = 1 << 16;
+    values.clear();
+    std::vector<unsigned char> bytes;
+    while (values.size() < count) {
+        const size_t n = count - values.size() < kChunk ? count - values.size() : kChunk;
+        bytes.resize(n * 4);
+        if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) return false;
+        const size_t base = values.size();
+        values.resize(base + n);
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t w = load32(&bytes[4 * i]);
+            std::memcpy(&values[base + i], &w, 4);
+        }
+    }
     return true;
 }
 

@@ -6,8 +6,8 @@
 # is played here without a change to this script.
 # Each run must exit with 0, write the frames its range holds, play the part
 # in all of them, show something (the middle in every frame; the edges, where
-# a part may fade from or to black, in at least one), and leave a log without
-# GL errors or failures. In the sanitizer build any AddressSanitizer,
+# a part may fade from or to black, in at least one; the demo's last beat,
+# after its fade-out, nothing), and leave a log without GL errors or failures. In the sanitizer build any AddressSanitizer,
 # UndefinedBehaviorSanitizer or LeakSanitizer report fails the run, whatever
 # the exit code.
 # Usage: parts.sh RUN_DIR BINARY_DIR
@@ -93,6 +93,7 @@ sed 's/^/  /' "$parts"
 # 2. Three stretches of each part: [begin, begin + 2), [middle - 1,
 #    middle + 1) and [end - 1, end), each clipped to the part.
 index=0
+count=$(wc -l <"$parts")
 while IFS=$'\t' read -r name begin end; do
   index=$((index + 1))
   ranges=$(awk -v b="$begin" -v e="$end" '
@@ -125,7 +126,9 @@ while IFS=$'\t' read -r name begin end; do
       level=$(peak "$frame")
       if [ "${level:-0}" -gt 16 ]; then shown=$((shown + 1)); else black="$black $(basename "$frame")"; fi
     done
-    if [ "$stretch" = middle ] && [ -n "$black" ]; then
+    if [ "$index" = "$count" ] && [ "$stretch" = last ]; then
+      [ "$shown" = 0 ] || fail "$what: the demo has not faded to black by its end ($shown frames show something)"
+    elif [ "$stretch" = middle ] && [ -n "$black" ]; then
       fail "$what: black frames:$black"
     elif [ "$shown" = 0 ]; then
       fail "$what: every frame is black"

@@ -40,6 +40,7 @@ struct Case {
     Bytes input;
     size_t prefix = 0;        // truncations: the length kept
     uint64_t allocation = 0;  // allocation failures: which one fails
+    size_t firstFlip = 0;     // flips: the lowest offset damaged
 };
 
 long fileSize(const char* path) {
@@ -58,7 +59,7 @@ Verdict judge(const Format& format, const Case& c, const LoadResult& result, boo
             noticeable = c.prefix < required;
             break;
         case Damage::Flip:
-            noticeable = format.checksummed;
+            noticeable = format.checksummed && c.firstFlip >= format.shortestCut;
             break;
         // Nothing was damaged: a different result is a wrong one.
         case Damage::Allocation:
@@ -115,13 +116,15 @@ std::vector<Case> casesFor(const Format& format, const Bytes& sample, size_t sam
         Bytes damaged = sample;
         const int flips = 1 + static_cast<int>(random() % 4);
         std::string where;
+        size_t first = damaged.size();
         for (int f = 0; f < flips; ++f) {
             const size_t at = random() % damaged.size();
+            first = std::min(first, at);
             damaged[at] = static_cast<char>(damaged[at] ^ static_cast<char>(1 + random() % 255));
             where += " " + std::to_string(at);
         }
         cases.push_back(
-            {tag + " flip seed " + std::to_string(i) + " at" + where, Damage::Flip, damaged, 0, 0});
+            {tag + " flip seed " + std::to_string(i) + " at" + where, Damage::Flip, damaged, 0, 0, first});
     }
 
     // Every allocation of a clean read fails once; spread over long reads.

@@ -47,7 +47,8 @@ struct Format {
     // a different result went unnoticed.
     bool checksummed = false;
     // Cuts shorter than this are inputs of another kind (a file too short to
-    // be compressed is read as plain text) and are not made.
+    // be compressed is read as plain text) and are not made; a flip inside
+    // these bytes (a damaged gzip magic) also makes one, which may load.
     size_t shortestCut = 0;
     // The library whose parser loses memory when an allocation fails inside
     // it (it is not exception safe); empty when every such loss is ours.
