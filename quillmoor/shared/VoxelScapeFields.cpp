@@ -8,6 +8,7 @@
 #include "rend/Device.h"
 #include "rend/Program.h"
 #include "rend/Query.h"
+#include "rend/TextureBuffer.h"
 #include "rend/VertexArrayObject.h"
 #include "scene/Camera.h"
 #include "scene/Drawable.h"
