@@ -11,7 +11,6 @@
 #include "rend/Program.h"
 #include "rend/Sampler.h"
 #include "rend/TextureBuffer.h"
-#include "rend/VertexArrayObject.h"
 #include "scene/AmbientLight.h"
 #include "scene/Camera.h"
 #include "scene/Envelope.h"
@@ -22,31 +21,12 @@
 #include "scene/SubModel.h"
 #include "scene/VAOModel.h"
 #include "shared/DustPass.h"
+#include "shared/MeshSurfaces.h"
 #include "shared/ParticleSystem.h"
 
 namespace qm {
 
 using namespace ember;
-
-namespace {
-
-// The three maps every house material binds; the bump is flat because the
-// house's texture sets carry their relief in the albedo.
-void addSurface(MaterialBuilder& builder, const char* diffuse, const char* specular) {
-    builder.samplerBuilder.addTexture(diffuse, "diffuse");
-    builder.samplerBuilder.addTexture(specular, "specular");
-    builder.samplerBuilder.addTexture("default-dot3", "bump");
-}
-
-// A vertex array of mesh for program, with the mesh's index width.
-Ref<VertexArrayObject> meshArray(Program* program, Mesh* mesh) {
-    Ref<VertexArrayObject> array =
-        VertexArrayObjectBuilder::buildVertexArrayObject(program, mesh->vertexBuffer(), mesh->indexBuffer());
-    if (array && mesh->indexBuffer()) array->setIndexSize(mesh->indexBuffer()->indexSize());
-    return array;
-}
-
-}  // namespace
 
 void HouseNodeOp::process(Ref<Node> node, const SceneItem& item) {
     if (!node || !targets_ || item.kind != SceneItem::ObjectLayer) return;
@@ -97,28 +77,28 @@ Ref<Scene> House::buildScene() {
     builder.setProgram(geometry.get());
     Ref<Material> meshes = builder.finish();
     root->insertChild(meshes.get());
-    Ref<VertexArrayObject> houseArray = meshArray(geometry.get(), house.get());
-    if (!houseArray) return {};
-    Ref<VAOModel> houseModel(new VAOModel(houseArray.get()));
+    Ref<VAOModel> houseModel = MeshSurfaces::meshModel(house.get(), geometry.get());
+    if (!houseModel) return {};
     meshes->insertChild(houseModel.get());
 
     // The furniture and moving pieces: the builder keeps the G-buffer program
-    // for the samplers, the materials below only swap textures.
+    // for the samplers, the materials below only swap textures. The bump is
+    // flat: the house's texture sets carry their relief in the albedo.
     builder.begin(true, false);
-    addSurface(builder, "house2-diff", "house2-spec");
+    MeshSurfaces::addMaps(builder, "house2-diff", "house2-spec", "default-dot3");
     Ref<Material> furniture = builder.finish();
     houseModel->insertChild(furniture.get());
     HouseNodeOp collect(&voxels_.voxelSources);
     if (!loader->createObjects(furniture.get(), house.get(), FirstItem, EndItem, 0, &collect)) return {};
 
     builder.begin(true, false);
-    addSurface(builder, "house-diff", "house-spec");
+    MeshSurfaces::addMaps(builder, "house-diff", "house-spec", "default-dot3");
     Ref<Material> walls = builder.finish();
     furniture->insertSibling(walls.get(), false);
     walls->insertChild(new SubModel(house->bins()[0], 0));
 
     builder.begin(true, false);
-    addSurface(builder, "house3-diff", "house3-spec");
+    MeshSurfaces::addMaps(builder, "house3-diff", "house3-spec", "default-dot3");
     Ref<Material> woodwork = builder.finish();
     walls->insertSibling(woodwork.get(), false);
     woodwork->insertChild(new SubModel(house->bins()[1], 0));

@@ -11,7 +11,6 @@
 #include "rend/Program.h"
 #include "rend/Registry.h"
 #include "rend/TextureBuffer.h"
-#include "rend/VertexArrayObject.h"
 #include "scene/AmbientLight.h"
 #include "scene/Camera.h"
 #include "scene/Envelope.h"
@@ -23,6 +22,7 @@
 #include "scene/SubModel.h"
 #include "scene/VAOModel.h"
 #include "shared/InstanceFile.h"
+#include "shared/MeshSurfaces.h"
 
 namespace qm {
 
@@ -31,13 +31,6 @@ using namespace ember;
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-
-// The brushed-steel set every cube material binds.
-void addCubeTextures(MaterialBuilder& builder) {
-    builder.samplerBuilder.addTexture("cube-diff", "diffuse");
-    builder.samplerBuilder.addTexture("cube-spec", "specular");
-    builder.samplerBuilder.addTexture("cube-dot3", "bump");
-}
 
 }  // namespace
 
@@ -99,11 +92,7 @@ Ref<Scene> Intro::buildScene() {
     Ref<Program> danceProgram = requireProgram("marrow/dance");
     if (!logoProgram || !fieldProgram || !danceProgram) return {};
     const MeshBin& bin = cubes->bins()[0];
-    auto model = [&](Program* program) {
-        return Ref<VAOModel>(new VAOModel(VertexArrayObjectBuilder::buildVertexArrayObject(
-                                              program, cubes->vertexBuffer(), cubes->indexBuffer())
-                                              .get()));
-    };
+    auto model = [&](Program* program) { return MeshSurfaces::meshModel(cubes.get(), program); };
 
     Ref<Group> root(new Group());
     root->mask = -1;
@@ -128,6 +117,7 @@ Ref<Scene> Intro::buildScene() {
     Ref<Material> logos = builder.finish();
     root->addChild(logos.get());
     Ref<VAOModel> logoModel = model(logoProgram.get());
+    if (!logoModel) return {};
     logos->addChild(logoModel.get());
 
     struct Cloud {
@@ -141,7 +131,7 @@ Ref<Scene> Intro::buildScene() {
     Node* previous = nullptr;
     for (const Cloud& c : clouds) {
         builder.begin(true, false);
-        addCubeTextures(builder);
+        MeshSurfaces::addMaps(builder, "cube-diff", "cube-spec", "cube-dot3");
         builder.samplerBuilder.addTexture(c.buffer, "instanceData");
         Ref<Material> m = builder.finish();
         m->addController(new StartStopController(c.start, c.end));
@@ -155,7 +145,7 @@ Ref<Scene> Intro::buildScene() {
 
     builder.begin(true, true);
     builder.setProgram(fieldProgram.get());
-    addCubeTextures(builder);
+    MeshSurfaces::addMaps(builder, "cube-diff", "cube-spec", "cube-dot3");
     builder.uniformsBuilder.addFloat("time", 1, &warpedTime_);
     builder.uniformsBuilder.addVector4f("sphereParams", sphereParams_);
     builder.uniformsBuilder.addVector4f("spikeParams", spikeParams_);
@@ -167,12 +157,13 @@ Ref<Scene> Intro::buildScene() {
     field->addController(new StartStopController(0.0f, 64.0f));
     logos->insertSibling(field.get(), false);
     Ref<VAOModel> fieldModel = model(fieldProgram.get());
+    if (!fieldModel) return {};
     field->addChild(fieldModel.get());
     fieldModel->addChild(new SubModel(bin, FieldInstances));
 
     builder.begin(true, true);
     builder.setProgram(danceProgram.get());
-    addCubeTextures(builder);
+    MeshSurfaces::addMaps(builder, "cube-diff", "cube-spec", "cube-dot3");
     builder.samplerBuilder.addTexture("dance_tbo", "instanceData");
     builder.uniformsBuilder.addFloat("time", 1, &warpedTime_);
     builder.uniformsBuilder.addVector4f("superShapeParams", superShapeParams_);
@@ -182,6 +173,7 @@ Ref<Scene> Intro::buildScene() {
     dance->addController(new StartStopController(64.0f, 128.0f));
     field->insertSibling(dance.get(), false);
     Ref<VAOModel> danceModel = model(danceProgram.get());
+    if (!danceModel) return {};
     dance->addChild(danceModel.get());
     Ref<SubModel> figure(new SubModel(bin, 2));
     figure->addController(new DanceAnimController(&danceInstances_));

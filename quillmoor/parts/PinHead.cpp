@@ -15,7 +15,6 @@
 #include "rend/Registry.h"
 #include "rend/Sampler.h"
 #include "rend/TextureBuffer.h"
-#include "rend/VertexArrayObject.h"
 #include "scene/AmbientLight.h"
 #include "scene/Camera.h"
 #include "scene/Envelope.h"
@@ -29,6 +28,7 @@
 #include "scene/VAOModel.h"
 #include "shared/DustPass.h"
 #include "shared/LightCones.h"
+#include "shared/MeshSurfaces.h"
 #include "shared/ParticleSystem.h"
 #include "shared/PointFile.h"
 
@@ -50,22 +50,6 @@ constexpr float kDustInner = 24.0f;
 constexpr float kDustOuter = 50.0f;
 constexpr float kDustLift = 20.0f;
 constexpr float kMoteSize = 20.0f;
-
-// The polished metal the head and the pins share.
-void addMetalTextures(MaterialBuilder& builder) {
-    builder.samplerBuilder.addTexture("metal-diff", "diffuse");
-    builder.samplerBuilder.addTexture("metal-spec", "specular");
-    builder.samplerBuilder.addTexture("metal-dot3", "bump");
-}
-
-// A vertex array of mesh for program, taking the mesh's index size.
-Ref<VAOModel> meshModel(Mesh* mesh, Program* program) {
-    Ref<VertexArrayObject> array =
-        VertexArrayObjectBuilder::buildVertexArrayObject(program, mesh->vertexBuffer(), mesh->indexBuffer());
-    if (!array) return {};
-    if (mesh->indexBuffer()) array->setIndexSize(mesh->indexBuffer()->indexSize());
-    return Ref<VAOModel>(new VAOModel(array.get()));
-}
 
 }  // namespace
 
@@ -208,11 +192,12 @@ Ref<Scene> PinHead::buildScene() {
     MaterialBuilder builder;
     builder.begin(true, true);
     builder.setProgram(headProgram.get());
-    addMetalTextures(builder);
+    // The polished metal the head and the pins share.
+    MeshSurfaces::addMaps(builder, "metal-diff", "metal-spec", "metal-dot3");
     builder.uniformsBuilder.addVector4f("sphereParams", sphereParams_);
     Ref<Material> headMaterial = builder.finish();
     root->insertChild(headMaterial.get());
-    Ref<VAOModel> headModel = meshModel(headMesh.get(), headProgram.get());
+    Ref<VAOModel> headModel = MeshSurfaces::meshModel(headMesh.get(), headProgram.get());
     if (!headModel) return {};
     headMaterial->addChild(headModel.get());
     Ref<SubModel> head(new SubModel(headMesh->bins()[0], 0));
@@ -221,12 +206,13 @@ Ref<Scene> PinHead::buildScene() {
 
     builder.begin(true, true);
     builder.setProgram(pinProgram.get());
-    addMetalTextures(builder);
+    // The polished metal the head and the pins share.
+    MeshSurfaces::addMaps(builder, "metal-diff", "metal-spec", "metal-dot3");
     builder.samplerBuilder.addTexture(pins.get(), "instanceData");
     builder.uniformsBuilder.addVector4f("sphereParams", sphereParams_);
     Ref<Material> pinMaterial = builder.finish();
     headMaterial->insertSibling(pinMaterial.get(), false);
-    Ref<VAOModel> pinModel = meshModel(pinMesh.get(), pinProgram.get());
+    Ref<VAOModel> pinModel = MeshSurfaces::meshModel(pinMesh.get(), pinProgram.get());
     if (!pinModel) return {};
     pinMaterial->addChild(pinModel.get());
     pinModel_ = new SubModel(pinMesh->bins()[0], pinCount_);
@@ -237,15 +223,13 @@ Ref<Scene> PinHead::buildScene() {
     builder.setProgram(roomProgram.get());
     Ref<Material> roomMaterial = builder.finish();
     pinMaterial->insertSibling(roomMaterial.get(), false);
-    Ref<VAOModel> roomModel = meshModel(houseMesh.get(), roomProgram.get());
+    Ref<VAOModel> roomModel = MeshSurfaces::meshModel(houseMesh.get(), roomProgram.get());
     if (!roomModel) return {};
     roomMaterial->addChild(roomModel.get());
     // The room's textures on the room program's units; the program itself
     // stays the one bound above.
     builder.begin(true, false);
-    builder.samplerBuilder.addTexture("house2-inv-diff", "diffuse");
-    builder.samplerBuilder.addTexture("house2-spec", "specular");
-    builder.samplerBuilder.addTexture("default-dot3", "bump");
+    MeshSurfaces::addMaps(builder, "house2-inv-diff", "house2-spec", "default-dot3");
     Ref<Material> roomSurface = builder.finish();
     roomModel->addChild(roomSurface.get());
     makeRotating(roomSurface.get());
@@ -273,7 +257,7 @@ Ref<Scene> PinHead::buildScene() {
     linesNode_->enabled = false;
     linesNode_->mask = 1;
     makeRotating(linesNode_.get());
-    Ref<VAOModel> linesModel = meshModel(headMesh.get(), linesProgram.get());
+    Ref<VAOModel> linesModel = MeshSurfaces::meshModel(headMesh.get(), linesProgram.get());
     if (!linesModel) return {};
     linesModel->mask = 1;
     linesNode_->addChild(linesModel.get());

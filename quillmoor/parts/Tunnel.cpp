@@ -34,6 +34,7 @@
 #include "shared/AdditiveStates.h"
 #include "shared/DustPass.h"
 #include "shared/LightCones.h"
+#include "shared/MeshSurfaces.h"
 #include "shared/ParticleSystem.h"
 
 namespace qm {
@@ -52,29 +53,6 @@ constexpr int32_t kHouseFirst = 18, kHouseSplit = 37, kHouseEnd = 142;
 constexpr int32_t kShadowMask = 2;
 // The road surface lies this far below the road mesh's own origin.
 constexpr float kSurfaceDrop = -2.7079f;
-
-// Adds a texture for a sampler the material's program reads; the G-buffer
-// writer has no use for some of a set's maps (the specular map), and asking
-// for them would only log a refusal.
-void addTexture(MaterialBuilder& builder, const char* texture, const char* sampler) {
-    Program* program = builder.samplerBuilder.program();
-    if (program && program->findSampler(sampler)) builder.samplerBuilder.addTexture(texture, sampler);
-}
-
-// A texture set of diffuse, specular and bump maps.
-void addSet(MaterialBuilder& builder, const char* diffuse, const char* specular, const char* bump) {
-    addTexture(builder, diffuse, "diffuse");
-    addTexture(builder, specular, "specular");
-    addTexture(builder, bump, "bump");
-}
-
-Ref<VAOModel> meshModel(Program* program, Mesh* mesh) {
-    Ref<VertexArrayObject> array =
-        VertexArrayObjectBuilder::buildVertexArrayObject(program, mesh->vertexBuffer(), mesh->indexBuffer());
-    if (!array) return {};
-    if (mesh->indexBuffer()) array->setIndexSize(mesh->indexBuffer()->indexSize());
-    return Ref<VAOModel>(new VAOModel(array.get()));
-}
 
 // Hermite smoothstep of x in [0, 1] (clamped).
 float smooth(float x) {
@@ -129,12 +107,12 @@ Ref<Scene> Tunnel::buildScene() {
     root->insertChild(material1.get());
 
     // The walkers and the mirror layer created among them.
-    Ref<VAOModel> walkerModel = meshModel(dot3.get(), walker.get());
+    Ref<VAOModel> walkerModel = MeshSurfaces::meshModel(walker.get(), dot3.get());
     if (!walkerModel) return {};
     walkerModel->mask = kShadowMask;
     material1->addChild(walkerModel.get());
     builder.begin(true, false);
-    addSet(builder, "walker-diff", "walker-spec", "default-dot3");
+    MeshSurfaces::addMaps(builder, "walker-diff", "walker-spec", "default-dot3");
     Ref<Material> walkerMaterial = builder.finish();
     walkerMaterial->mask = kShadowMask;
     walkerModel->addChild(walkerMaterial.get());
@@ -146,25 +124,25 @@ Ref<Scene> Tunnel::buildScene() {
     // The street: buildings and furniture in two materials, the water on the
     // road marking the stencil, and what the water mirrors drawn behind it
     // there.
-    Ref<VAOModel> roadModel = meshModel(dot3.get(), road.get());
+    Ref<VAOModel> roadModel = MeshSurfaces::meshModel(road.get(), dot3.get());
     if (!roadModel) return {};
     roadModel->mask = 0;
     walkerModel->insertSibling(roadModel.get(), false);
 
     builder.begin(true, false);
-    addSet(builder, "house-diff", "house-spec", "default-dot3");
+    MeshSurfaces::addMaps(builder, "house-diff", "house-spec", "default-dot3");
     Ref<Material> houses1 = builder.finish();
     roadModel->addChild(houses1.get());
     if (!loader->createObjects(houses1.get(), road.get(), kHouseFirst, kHouseSplit, 0)) return {};
 
     builder.begin(true, false);
-    addSet(builder, "house2-inv-diff", "house2-spec", "default-dot3");
+    MeshSurfaces::addMaps(builder, "house2-inv-diff", "house2-spec", "default-dot3");
     Ref<Material> houses2 = builder.finish();
     houses1->insertSibling(houses2.get(), true);
     if (!loader->createObjects(houses2.get(), road.get(), kHouseSplit, kHouseEnd, 0)) return {};
 
     builder.begin(true, false);
-    addSet(builder, "metal-diff", "metal-spec", "metal-dot3");
+    MeshSurfaces::addMaps(builder, "metal-diff", "metal-spec", "metal-dot3");
     DepthStencilState surfaceState;
     surfaceState.depthTest = true;
     surfaceState.depthFunc = CompareFunc::Less;
@@ -183,7 +161,7 @@ Ref<Scene> Tunnel::buildScene() {
     surface->addChild(surfaceModel.get());
 
     builder.begin(true, false);
-    addSet(builder, "metal-diff", "metal-spec", "metal-dot3");
+    MeshSurfaces::addMaps(builder, "metal-diff", "metal-spec", "metal-dot3");
     DepthStencilState seeThroughState;
     seeThroughState.depthTest = true;
     seeThroughState.depthFunc = CompareFunc::Greater;

@@ -17,6 +17,7 @@
 #include "scene/Scene.h"
 #include "scene/SubModel.h"
 #include "scene/VAOModel.h"
+#include "shared/MeshSurfaces.h"
 
 namespace qm {
 
@@ -43,7 +44,6 @@ bool VoxelScapeFields::setup(Program* program, Mesh* sourceMesh) {
                                         "Unable to build the voxel source array of " + sourceMesh->name());
         return false;
     }
-    if (sourceMesh->indexBuffer()) array->setIndexSize(sourceMesh->indexBuffer()->indexSize());
     Ref<VoxelScape> scape(new VoxelScape());
     if (!scape->initiate()) return false;
     voxelScape = scape;
@@ -65,7 +65,6 @@ Ref<VAOModel> VoxelScapeFields::createCubes(Mesh* cubes, Program* cubeProgram, i
                                         "Unable to build the cube array of " + cubes->name());
         return {};
     }
-    if (cubes->indexBuffer()) array->setIndexSize(cubes->indexBuffer()->indexSize());
     Ref<VAOModel> model(new VAOModel(array.get()));
     Ref<SubModel> part(new SubModel(cubes->bins()[0], 0));
     part->enabled = false;
@@ -83,9 +82,7 @@ Ref<Material> VoxelScapeFields::createCubeMaterial(Mesh* cubes, Program* cubePro
     builder.begin(true, false);
     builder.setProgram(cubeProgram);
     builder.samplerBuilder.addTexture(voxelScape->texture(), "instanceData");
-    const char* maps[3][2] = {{diffuse, "diffuse"}, {"cube2-spec", "specular"}, {"cube2-dot3", "bump"}};
-    for (const auto& map : maps)
-        if (cubeProgram->findSampler(map[1])) builder.samplerBuilder.addTexture(map[0], map[1]);
+    MeshSurfaces::addMaps(builder, diffuse, "cube2-spec", "cube2-dot3");
     Ref<Material> material = builder.finish();
     material->addChild(model.get());
     return material;

@@ -14,13 +14,8 @@
 #include <vector>
 
 #include "LoaderFixtures.h"
+#include "OfflineParts.h"
 #include "SceneFiles.h"
-#include "parts/Flow.h"
-#include "parts/House.h"
-#include "parts/Intro.h"
-#include "parts/PinHead.h"
-#include "parts/Tunnel.h"
-#include "post/BlitEngine.h"
 #include "scene/Envelope.h"
 #include "shared/InstanceFile.h"
 #include "shared/PointFile.h"
@@ -53,18 +48,6 @@ ember::Ref<ember::Envelope> keyed(int keys, int32_t shape, int32_t behavior) {
     }
     return envelope;
 }
-
-// The parts with the composite their buildScene would have made, without GL.
-template <typename PartType>
-class OfflinePart : public PartType {
-public:
-    OfflinePart() {
-        composite = new ember::BlitEngine;
-        composite->createOfflineEffects();
-        this->blitEngine = composite;
-    }
-    ember::Ref<ember::BlitEngine> composite;
-};
 
 template <typename PartType>
 std::string saved(PartType& part) {
@@ -159,41 +142,8 @@ int main(int argc, char** argv) {
     blit->write(all);
     put("blit", "all-effects.blit", all.str());
 
-    // The Intro's parameter file: one-key envelopes with the default tail,
-    // multi-key envelopes of every shape with the composite's effects on, and
-    // a file ending inside its tail (the rest keeps its defaults).
-    {
-        Ref<OfflinePart<qm::Intro>> intro(new OfflinePart<qm::Intro>);
-        const qm::PartParameters& items = intro->parameters();
-        for (size_t i = 0; i < items.itemCount(); ++i)
-            if (items.isEnvelope(i)) items.setEnvelope(items.itemName(i), keyed(1, Envelope::Linear, 0));
-        put("intro_params", "constant.dat", saved(*intro));
-        int32_t shape = 0;
-        for (size_t i = 0; i < items.itemCount(); ++i) {
-            if (!items.isEnvelope(i)) continue;
-            items.setEnvelope(items.itemName(i), keyed(3, shape, shape % 6));
-            ++shape;
-        }
-        for (bool& flag : intro->composite->effectFlags) flag = true;
-        const std::string keys = saved(*intro);
-        put("intro_params", "keys.dat", keys);
-        put("intro_params", "short-tail.dat", keys.substr(0, keys.size() - 42));
-    }
-
-    // The Flow's parameter file: with its whole tail, and ending after the envelope.
-    {
-        Ref<OfflinePart<qm::Flow>> flow(new OfflinePart<qm::Flow>);
-        flow->partEnvelope = keyed(4, Envelope::Stepped, 1);
-        const std::string whole = saved(*flow);
-        put("flow_params", "tail.dat", whole);
-        put("flow_params", "no-tail.dat", whole.substr(0, whole.size() - qm::FlowModel::TailBytes));
-        flow->partEnvelope = keyed(2, Envelope::Bezier2, 5);
-        flow->model().deltaX = 0.5f;
-        put("flow_params", "bezier.dat", saved(*flow));
-    }
-
-    // The scene-file parts' parameter files: one-key envelopes, and keys of
-    // every shape with the composite's effects on.
+    // The parts' parameter files: one-key envelopes, and keys of every shape
+    // with the composite's effects on; returns the latter.
     auto partSeeds = [](auto* part, const std::string& target) {
         const qm::PartParameters& items = part->parameters();
         for (size_t i = 0; i < items.itemCount(); ++i)
@@ -205,16 +155,34 @@ int main(int argc, char** argv) {
             items.setEnvelope(items.itemName(i), keyed(3, shape % 6, shape % 6));
             ++shape;
         }
-        for (bool& flag : part->composite->effectFlags) flag = true;
-        put(target, "keys.dat", saved(*part));
+        for (bool& flag : part->composite()->effectFlags) flag = true;
+        const std::string keys = saved(*part);
+        put(target, "keys.dat", keys);
+        return keys;
     };
     {
-        Ref<OfflinePart<qm::PinHead>> pinhead(new OfflinePart<qm::PinHead>);
+        // The Intro's also ending inside its tail (the rest keeps its defaults).
+        Ref<fuzz::OfflineIntro> intro(new fuzz::OfflineIntro);
+        const std::string keys = partSeeds(intro.get(), "intro_params");
+        put("intro_params", "short-tail.dat", keys.substr(0, keys.size() - 42));
+        Ref<fuzz::OfflinePinHead> pinhead(new fuzz::OfflinePinHead);
         partSeeds(pinhead.get(), "pinhead_params");
-        Ref<OfflinePart<qm::House>> house(new OfflinePart<qm::House>);
+        Ref<fuzz::OfflineHouse> house(new fuzz::OfflineHouse);
         partSeeds(house.get(), "house_params");
-        Ref<OfflinePart<qm::Tunnel>> tunnel(new OfflinePart<qm::Tunnel>);
+        Ref<fuzz::OfflineTunnel> tunnel(new fuzz::OfflineTunnel);
         partSeeds(tunnel.get(), "tunnel_params");
+    }
+
+    // The Flow's parameter file: with its whole tail, and ending after the envelope.
+    {
+        Ref<fuzz::OfflineFlow> flow(new fuzz::OfflineFlow);
+        flow->partEnvelope = keyed(4, Envelope::Stepped, 1);
+        const std::string whole = saved(*flow);
+        put("flow_params", "tail.dat", whole);
+        put("flow_params", "no-tail.dat", whole.substr(0, whole.size() - qm::FlowModel::TailBytes));
+        flow->partEnvelope = keyed(2, Envelope::Bezier2, 5);
+        flow->model().deltaX = 0.5f;
+        put("flow_params", "bezier.dat", saved(*flow));
     }
 
     // Point files: three voxels and two pin matrices, plain and gzip, and none.
