@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Quillmoor.h"
 #include "application/SettingsDialogModel.h"
 
 using namespace ember;
@@ -16,16 +17,7 @@ DisplayMode mode(int w, int h, int hz = 60, int bits = 32, int bytes = 4) {
 
 // The demo's own pre-filled values.
 ApplicationSettings demoSettings() {
-    ApplicationSettings s;
-    s.title = "Quillmoor / Marrowgate";
-    s.width = 1280;
-    s.height = 720;
-    s.fullscreen = true;
-    s.verticalSync = true;
-    s.samples = 1;
-    s.anisotropy = 1;
-    s.glVersion = 3;
-    return s;
+    return qm::Quillmoor::defaultSettings();
 }
 
 std::vector<std::string> labels(const SettingsDialogModel& m) {

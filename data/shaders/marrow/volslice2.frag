@@ -18,12 +18,12 @@ uniform sampler2D shadowmap;
 // the haze ends.
 const float BEAM_EDGE = 0.75;
 
-// One shadow-map texel: the haze sums 72 slices, each sampling the map at
-// its own depth along the ray, which softens the shadows' edges more than a
-// filtered lookup per slice would.
-float sliceShadow()
+// One shadow-map texel at position: the haze sums 72 slices, each sampling
+// the map at its own depth along the ray, which softens the shadows' edges
+// more than a filtered lookup per slice would.
+float sliceShadow(vec3 position)
 {
-    vec4 h = ShadowMatrix * vec4(viewPosition, 1.0);
+    vec4 h = ShadowMatrix * vec4(position, 1.0);
     if (h.w <= 0.0) return 1.0;
     vec3 c = h.xyz / h.w;
     if (c.x <= 0.0 || c.y <= 0.0 || c.x >= 1.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
@@ -50,11 +50,6 @@ void main()
     bool empty = surface == vec4(0.0, 0.0, 1.0, 1.0);
     float gap = surface.w - depth;
     if (!empty && gap <= 0.0) discard;
-    float lit = sliceShadow();
-    if (lit <= 0.0) discard;
-    vec4 texel = texture(volume, uv);
-    float soft = empty ? 1.0 : clamp(gap / SOFT, 0.0, 1.0);
-
     // As sliceHaze, with the G-buffer read once: the path between two slices
     // along this ray, the cross-section, the falloff along the cone and
     // toward its rim. The haze is set per slice of the unscaled cone; a light
@@ -63,6 +58,17 @@ void main()
     float spacing = length(viewAxis);
     vec3 ray = normalize(viewPosition);
     float slant = 1.0 / max(abs(dot(ray, viewAxis / spacing)), 0.3);
+    float path = sliceStep * spacing * slant;
+
+    // Each pixel tests the shadow at its own point of the path this slice
+    // stands for (interleaved gradient noise): a shadow's edge crossing the
+    // beam then dissolves across the slices instead of stepping from one to
+    // the next, and a figure's shadow is one shaft, not a row of copies.
+    float jitter = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    float lit = sliceShadow(viewPosition + ray * ((jitter - 0.5) * path));
+    if (lit <= 0.0) discard;
+    vec4 texel = texture(volume, uv);
+    float soft = empty ? 1.0 : clamp(gap / SOFT, 0.0, 1.0);
     vec2 q = sliceUV * 2.0 - 1.0;
     float rho = length(q) * 0.70710678;
     float rim = 1.0 - smoothstep(0.6, 1.0, rho);
@@ -73,6 +79,6 @@ void main()
     if (!empty && gap < 2.0 * SOFT)
         contact += 0.5 * (1.0 - gap / (2.0 * SOFT)) *
                    texelFetch(diffuse_specular, ivec2(gl_FragCoord.xy), 0).rgb;
-    float haze = edge * DENSITY * sliceStep * spacing * slant * rim * section * falloff * soft * lit;
+    float haze = edge * DENSITY * path * rim * section * falloff * soft * lit;
     fragColor = vec4(lightColor * contact * texel.rgb * (texel.a * haze), 0.0);
 }
