@@ -102,15 +102,8 @@ Ref<Scene> Flow::buildScene() {
     if (!createComposite() || !loadParameters("flow.dat")) return Ref<Scene>();
 
     Ref<Group> root(new Group());
-    Ref<Camera> cam(new Camera(45.0f, 0.25f, 512.0f));
-    cam->transform.position = Vec3(0.0f, 8.0f, 0.0f);
-    cam->transform.rotation = Vec3(0.0f, 3.14159265f / 2.0f, 0.0f);
-    cam->transform.flags = Transform::Position | Transform::Rotation | Transform::Animated;
-    Ref<AmbientLight> ambient(new AmbientLight(Vec3(1.0f, 1.0f, 1.0f), 0.25f));
-    root->addChild(cam.get());
-    root->addChild(ambient.get());
-    cameras.push_back(cam);
-    activateCamera(cam.get());
+    createFixedCamera(root.get());
+    root->addChild(new AmbientLight(Vec3(1.0f, 1.0f, 1.0f), 0.25f));
     Ref<Scene> scene(new Scene(root.get()));
     scene->cacheTransforms();
     return scene;
@@ -135,7 +128,7 @@ void Flow::releaseObjects() {
 
 void Flow::terminate() {
     releaseObjects();
-    DeferredScene::terminate();
+    DemoPart::terminate();
 }
 
 bool Flow::load(std::istream& in) {
@@ -145,9 +138,8 @@ bool Flow::load(std::istream& in) {
 }
 
 void Flow::update(float beat, float dt) {
-    selectCamera(beat);
     model_.updateShapes(beat, dt);
-    DeferredScene::update(beat, dt);
+    DemoPart::update(beat, dt);
 }
 
 void Flow::render(Device* device, float beat, float dt) {
@@ -156,8 +148,7 @@ void Flow::render(Device* device, float beat, float dt) {
         ember::PassProfiler::Scope scope(ember::PassProfiler::Advection);
         advect(device, beat, dt);
     }
-    clearColor[0] = clearColor[1] = clearColor[2] = clearColor[3] = 0.0f;
-    DeferredScene::render(device, beat, dt);
+    DemoPart::render(device, beat, dt);
 }
 
 void Flow::skipFrames(Device* device, int64_t count, float beat, float dt) {
@@ -191,7 +182,9 @@ void Flow::advect(Device* device, float beat, float dt) {
     device->enableRasterization();
 }
 
-void Flow::afterLighting(Device* device, const Mat4& /*view*/, float beat) {
+void Flow::afterLighting(const LitFrame& frame) {
+    Device* device = frame.device;
+    const float beat = frame.beat;
     BlendState blend;
     blend.enabled = true;
     blend.equation = BlendEquation::Add;

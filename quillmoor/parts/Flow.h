@@ -51,9 +51,6 @@ public:
     // The advection pass (rasterisation off, one point draw per active system into its other
     // buffer), then the deferred render with afterLighting.
     void render(ember::Device* device, float beat, float dt) override;
-    // Particles, credits and greetings in the orthographic 12 x 8 view, blended as premultiplied
-    // colour (one, one minus source alpha) into the light-accumulation target.
-    void afterLighting(ember::Device* device, const ember::Mat4& view, float beat) override;
     // The ink, the dust and the discs move by dt every frame: a frame depends on all before it.
     bool carriesState() const override { return true; }
     // Each frame's update and advection pass, nothing drawn.
@@ -68,6 +65,11 @@ public:
     float particleSize() const { return particleSize_; }
     // The projection afterLighting draws with: left -6, right 6, bottom 4, top -4, near -1, far 1.
     static ember::Mat4 flowProjection();
+
+protected:
+    // Particles, credits and greetings in the orthographic 12 x 8 view, blended as premultiplied
+    // colour (one, one minus source alpha) into the light-accumulation target.
+    void afterLighting(const LitFrame& frame) override;
 
 private:
     void releaseObjects();

@@ -109,7 +109,8 @@ FlowModel::FlowModel() {
     for (int32_t i = 0; i < ShapeCount; ++i) {
         baseShapeInfo[i] = {0.0f, 0.0f, 0.1f, 1.0f};
         shapeInfo[i] = baseShapeInfo[i];
-        shapeParams[i] = {0.0f, 0.0f, 0.0f, 1.0f};
+        baseShapeParams[i] = {0.0f, 0.0f, 0.0f, 1.0f};
+        shapeParams[i] = baseShapeParams[i];
     }
 }
 
@@ -203,7 +204,7 @@ void FlowModel::declareTail(PartParameters& list) {
                                                     "shape3.params", "shape4.params", "shape5.params",
                                                     "shape6.params", "shape7.params"};
     for (int32_t i = 0; i < ShapeCount; ++i)
-        list.floats(kBase[i], &baseShapeInfo[i].x, 4).floats(kParams[i], &shapeParams[i].x, 4);
+        list.floats(kBase[i], &baseShapeInfo[i].x, 4).floats(kParams[i], &baseShapeParams[i].x, 4);
     list.floats("deltaX", &deltaX, 1)
         .floats("envelope", &envelope, 1)
         .floats("noiseLengthScale", &noiseLengthScale, 1)
@@ -211,7 +212,10 @@ void FlowModel::declareTail(PartParameters& list) {
 }
 
 void FlowModel::resetShapeInfo() {
-    for (int32_t i = 0; i < ShapeCount; ++i) shapeInfo[i] = baseShapeInfo[i];
+    for (int32_t i = 0; i < ShapeCount; ++i) {
+        shapeInfo[i] = baseShapeInfo[i];
+        shapeParams[i] = baseShapeParams[i];
+    }
 }
 
 }  // namespace qm

@@ -73,7 +73,8 @@ public:
     // ("shapeN.base") and its parameters ("shapeN.params"), four floats each, then "deltaX",
     // "envelope", "noiseLengthScale" and "noiseGain" (TailBytes in all).
     void declareTail(PartParameters& list);
-    // After a load: the shapes start from the base values just read.
+    // After a load: the shapes start from the base values just read. The
+    // frames change only shapeInfo and shapeParams, never what the file holds.
     void resetShapeInfo();
 
     // Four packed floats; arrays of them go to GL as one vec4 array upload.
@@ -86,9 +87,10 @@ public:
     };
 
     Window windows[SystemCount];
-    Vec4 baseShapeInfo[ShapeCount];  // only z (radius) and w are used
-    Vec4 shapeInfo[ShapeCount];      // uniform "shapeInfo": (x, y, radius, w)
-    Vec4 shapeParams[ShapeCount];    // uniform "shapeParams": (displacement x, displacement y, 0, 0)
+    Vec4 baseShapeInfo[ShapeCount];    // only z (radius) and w are used
+    Vec4 shapeInfo[ShapeCount];        // uniform "shapeInfo": (x, y, radius, w)
+    Vec4 baseShapeParams[ShapeCount];  // as the file holds them
+    Vec4 shapeParams[ShapeCount];      // uniform "shapeParams": (displacement x, displacement y, 0, 0)
     float deltaX = 0.1f;
     // Stored consecutively: the file holds them as one 12-byte run.
     float envelope = 0.17f;

@@ -28,24 +28,16 @@ namespace qm {
 
 using namespace ember;
 
-void HouseNodeOp::process(Ref<Node> node, const SceneItem& item) {
-    if (!node || !targets_ || item.kind != SceneItem::ObjectLayer) return;
-    targets_->push_back(node);
-    node->enabled = false;
-}
-
 House::House() : DemoPart("House") {
-    parameters_.envelope("camera", &partEnvelope)
-        .envelope("voxelSwitch", &voxelSwitch_)
-        .envelope("voxelSizeEnvelope", &voxelSizeEnvelope_)
-        .envelope("distortEnvelope", &distortEnvelope_)
-        .envelope("gammaEnvelope", &gammaEnvelope_);
+    parameters_.envelope("camera", &partEnvelope);
+    declareVoxelItems();
+    parameters_.envelope("distortEnvelope", &distortEnvelope_).envelope("gammaEnvelope", &gammaEnvelope_);
 }
 
 House::~House() = default;
 
 Ref<Scene> House::buildScene() {
-    if (!setupVoxelScape(voxels_, "house")) return {};
+    if (!setupVoxelScape("house")) return {};
 
     Ref<LightwaveSceneLoader> loader = openScene("house.lwz");
     if (!loader) {
@@ -55,10 +47,8 @@ Ref<Scene> House::buildScene() {
     if (!createComposite() || !loadParameters("house.dat")) return {};
 
     Ref<Program> geometry = requireProgram("deferred/geometry_dot3");
-    Ref<Program> cubeProgram = requireProgram("marrow/vs_draw");
     Ref<Mesh> house = requireMesh("house");
-    Ref<Mesh> cubes = requireMesh("cubes");
-    if (!geometry || !cubeProgram || !house || !cubes) return {};
+    if (!geometry || !house) return {};
     // The shell is the mesh's first two parts.
     if (house->binCount() < 2) {
         Logger::instance().writeFormatted("House::buildScene() mesh house has %d parts, the shell needs 2",
@@ -88,7 +78,7 @@ Ref<Scene> House::buildScene() {
     MeshSurfaces::addMaps(builder, "house2-diff", "house2-spec", "default-dot3");
     Ref<Material> furniture = builder.finish();
     houseModel->insertChild(furniture.get());
-    HouseNodeOp collect(&voxels_.voxelSources);
+    VoxelSourceHook collect = voxelSourceHook();
     if (!loader->createObjects(furniture.get(), house.get(), FirstItem, EndItem, 0, &collect)) return {};
 
     builder.begin(true, false);
@@ -103,83 +93,31 @@ Ref<Scene> House::buildScene() {
     walls->insertSibling(woodwork.get(), false);
     woodwork->insertChild(new SubModel(house->bins()[1], 0));
 
-    Ref<Material> cubeMaterial = voxels_.createCubeMaterial(cubes.get(), cubeProgram.get(), "cube2-diff", 0);
+    Ref<Material> cubeMaterial = createCubeMaterial("cube2-diff", 0);
     if (!cubeMaterial) return {};
     meshes->insertSibling(cubeMaterial.get(), false);
 
     Ref<Scene> scene(new Scene(root.get()));
     scene->cacheTransforms();
-    if (!createDust()) return {};
+    if (!createDust({DustSeed, DustParticles, placeMote})) return {};
     return scene;
 }
 
-bool House::createDust() {
-    Ref<ParticleSystem> particles(new ParticleSystem());
-    if (!particles->create(DustParticles)) return false;
-    // A wide disc of motes over the floor, densest about the middle of the
-    // house: the radius is drawn evenly, so the area it covers thins outward.
-    Random random(171717);
-    const float n = float(DustParticles);
-    for (int32_t i = 0; i < DustParticles; ++i) {
-        const float theta = 6.2831855f * float(i) / (n - 1.0f);
-        const float radius = 40.0f * random.next();
-        const float x = 0.5f * random.next() + radius * (std::cos(theta) + std::sin(theta));
-        const float y = 15.0f * random.next() + 3.0f;
-        const float z = 0.5f * random.next() + radius * (std::cos(theta) - std::sin(theta));
-        const float dx = random.next();
-        const float dy = random.next();
-        const float dz = random.next();
-        const Vec3 direction = Vec3(dx, dy, dz).normalized();
-        Particle& p = (*particles)[i];
-        p.position[0] = x, p.position[1] = y, p.position[2] = z;
-        p.normal[0] = direction.x, p.normal[1] = direction.y, p.normal[2] = direction.z;
-        p.color[0] = p.color[1] = p.color[2] = 0.0f;
-        p.tangent[0] = 20.0f, p.tangent[1] = p.tangent[2] = 0.0f;
-    }
-    if (!particles->upload()) return false;
-
-    Ref<Program> program = requireProgram("marrow/dust");
-    if (!program) return false;
-    Ref<DustPass> dust(new DustPass());
-    if (!dust->create(particles.get(), program.get(), "pointlight", "saltogpepper")) return false;
-    dust_ = dust;
-    return true;
-}
-
-void House::terminate() {
-    // The GL objects go while the context is still there.
-    voxels_.voxelSources.clear();
-    voxels_.cubesModel = nullptr;
-    voxels_.voxelSourceArray = nullptr;
-    voxels_.voxelProgram = nullptr;
-    voxels_.voxelScape = nullptr;
-    dust_ = nullptr;
-    DemoPart::terminate();
+Vec3 House::placeMote(Random& random, int32_t index, int32_t count) {
+    const float theta = 6.2831855f * float(index) / (float(count) - 1.0f);
+    const float radius = 40.0f * random.next();
+    const float x = 0.5f * random.next() + radius * (std::cos(theta) + std::sin(theta));
+    const float y = 15.0f * random.next() + 3.0f;
+    const float z = 0.5f * random.next() + radius * (std::cos(theta) - std::sin(theta));
+    return Vec3(x, y, z);
 }
 
 void House::update(float beat, float dt) {
-    selectCamera(beat);
     DemoPart::update(beat, dt);
-    if (Camera* cam = static_cast<Camera*>(camera.get())) voxels_.followCamera(*cam);
-    if (voxelSizeEnvelope_) voxels_.setVoxelSize(voxelSizeEnvelope_->evaluate(beat));
-}
-
-void House::render(Device* device, float beat, float dt) {
-    const bool cubes = voxelSwitch_ && voxelSwitch_->evaluate(beat) > 0.5f;
-    {
-        PassProfiler::Scope scope(PassProfiler::VoxelPass);
-        voxels_.show(cubes, device, beat);
-    }
-    clearColor[0] = clearColor[1] = clearColor[2] = clearColor[3] = 0.0f;
     if (BlitEngine* blit = composite()) {
         if (distortEnvelope_) blit->distortParams[1] = distortEnvelope_->evaluate(beat);
         if (gammaEnvelope_) blit->gammaParams[0] = gammaEnvelope_->evaluate(beat);
     }
-    DemoPart::render(device, beat, dt);
-}
-
-void House::afterLighting(Device* device, const Mat4& view, float beat) {
-    if (dust_) dust_->render(device, *this, view, beat);
 }
 
 }  // namespace qm

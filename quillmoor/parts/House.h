@@ -1,10 +1,8 @@
 #pragma once
 #include <vector>
 
-#include "LightwaveSceneLoader.h"
 #include "core/Math.h"
 #include "shared/DemoPart.h"
-#include "shared/VoxelScapeFields.h"
 
 namespace ember {
 class Envelope;
@@ -13,20 +11,7 @@ class Node;
 
 namespace qm {
 
-class DustPass;
-
-// The scene loader's hook of the House: every object layer the loader builds
-// is appended to targets and disabled, so the house's furniture starts hidden
-// and the part's first render decides between meshes and voxel cubes. Nulls,
-// lights and every other node are left alone.
-class HouseNodeOp : public ember::LightwaveSceneLoader::NodeOp {
-public:
-    explicit HouseNodeOp(std::vector<ember::Ref<ember::Node>>* targets) : targets_(targets) {}
-    void process(ember::Ref<ember::Node> node, const ember::SceneItem& item) override;
-
-private:
-    std::vector<ember::Ref<ember::Node>>* targets_;
-};
+class Random;
 
 // The fourth part (beats 288 to 356): an animated house from "house.lwz" lit
 // by the deferred renderer, its furniture and moving pieces (scene items 1 to
@@ -38,6 +23,7 @@ private:
 class House : public DemoPart {
 public:
     static constexpr int32_t DustParticles = 8192;
+    static constexpr uint32_t DustSeed = 171717u;
     // The scene items the hook collects: first and end of the object range.
     static constexpr int32_t FirstItem = 1;
     static constexpr int32_t EndItem = 49;
@@ -50,33 +36,19 @@ public:
     // Null (logged) when the voxel set-up, the scene file, the composite, the
     // parameter file, a program or a mesh fails.
     ember::Ref<ember::Scene> buildScene() override;
-    // Releases the voxel fields and the dust, then the base's.
-    void terminate() override;
-    // Camera from the camera envelope, the scene's update, then the voxel
-    // pass's camera and the voxel size at beat.
+    // The base's update, then the composite's distortion noise scale and
+    // gamma from their envelopes.
     void update(float beat, float dt) override;
-    // Meshes or voxel cubes by the switch (above 0.5: cubes), the light
-    // accumulation cleared to transparent black, the composite's distortion
-    // noise scale and gamma from their envelopes, then the deferred render.
-    void render(ember::Device* device, float beat, float dt) override;
-    // The dust over the lit image.
-    void afterLighting(ember::Device* device, const ember::Mat4& view, float beat) override;
 
-    const VoxelScapeFields& voxels() const { return voxels_; }
-    VoxelScapeFields& voxels() { return voxels_; }
-    ember::Envelope* voxelSwitch() const { return voxelSwitch_.get(); }
-    ember::Envelope* voxelSizeEnvelope() const { return voxelSizeEnvelope_.get(); }
+    // Where a mote of the dust goes: a wide disc over the floor, densest
+    // about the middle of the house (the radius is drawn evenly, so the area
+    // it covers thins outward).
+    static ember::Vec3 placeMote(Random& random, int32_t index, int32_t count);
+
     ember::Envelope* distortEnvelope() const { return distortEnvelope_.get(); }
     ember::Envelope* gammaEnvelope() const { return gammaEnvelope_.get(); }
-    DustPass* dust() const { return dust_.get(); }
 
 private:
-    bool createDust();
-
-    VoxelScapeFields voxels_;
-    ember::Ref<ember::Envelope> voxelSwitch_;
-    ember::Ref<ember::Envelope> voxelSizeEnvelope_;
-    ember::Ref<DustPass> dust_;
     ember::Ref<ember::Envelope> distortEnvelope_;
     ember::Ref<ember::Envelope> gammaEnvelope_;
 };

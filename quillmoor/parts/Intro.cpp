@@ -1,5 +1,6 @@
 #include "parts/Intro.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Logger.h"
@@ -27,12 +28,6 @@
 namespace qm {
 
 using namespace ember;
-
-namespace {
-
-constexpr float kPi = 3.14159265358979f;
-
-}  // namespace
 
 Intro::Intro() : DemoPart("Intro") {
     parameters_.envelope("camera", &partEnvelope)
@@ -97,13 +92,7 @@ Ref<Scene> Intro::buildScene() {
     Ref<Group> root(new Group());
     root->mask = -1;
 
-    Ref<Camera> cam(new Camera(45.0f, 0.25f, 512.0f));
-    cam->transform.position = Vec3(0.0f, 8.0f, 0.0f);
-    cam->transform.rotation = Vec3(0.0f, kPi * 0.5f, 0.0f);
-    cam->transform.flags = 0x43;
-    root->insertSibling(cam.get(), true);
-    cameras.push_back(cam);
-    activateCamera(cam.get());
+    createFixedCamera(root.get());
 
     root->insertSibling(new AmbientLight(Vec3(1.0f, 1.0f, 1.0f), 1.0f), true);
 
@@ -113,7 +102,7 @@ Ref<Scene> Intro::buildScene() {
     builder.setProgram(logoProgram.get());
     builder.uniformsBuilder.addFloat("time", 1, &warpedTime_);
     builder.uniformsBuilder.addVector4f("superShapeParams", superShapeParams_);
-    builder.uniformsBuilder.addVector4f("morphParams", morphParams_);
+    builder.uniformsBuilder.addVector4f("morphParams", liveMorphParams_);
     Ref<Material> logos = builder.finish();
     root->addChild(logos.get());
     Ref<VAOModel> logoModel = model(logoProgram.get());
@@ -167,7 +156,7 @@ Ref<Scene> Intro::buildScene() {
     builder.samplerBuilder.addTexture("dance_tbo", "instanceData");
     builder.uniformsBuilder.addFloat("time", 1, &warpedTime_);
     builder.uniformsBuilder.addVector4f("superShapeParams", superShapeParams_);
-    builder.uniformsBuilder.addVector4f("morphParams", morphParams_);
+    builder.uniformsBuilder.addVector4f("morphParams", liveMorphParams_);
     builder.uniformsBuilder.addInteger("instanceBufferOffset", &instanceBufferOffset_);
     Ref<Material> dance = builder.finish();
     dance->addController(new StartStopController(64.0f, 128.0f));
@@ -185,21 +174,16 @@ Ref<Scene> Intro::buildScene() {
 }
 
 void Intro::update(float beat, float dt) {
-    selectCamera(beat);
     if (wobbleEnvelope_) wobbleFrequency_ = wobbleEnvelope_->evaluate(beat);
     wobble_ = std::sin(wobbleFrequency_ * beat + wobblePhase_) * wobbleAmplitude_;
-    if (morphParamsEnvelope_) morphParams_[1] = morphParamsEnvelope_->evaluate(beat);
+    std::copy(morphParams_, morphParams_ + 4, liveMorphParams_);
+    if (morphParamsEnvelope_) liveMorphParams_[1] = morphParamsEnvelope_->evaluate(beat);
     effectScale_ = (effectEnvelope_ ? effectEnvelope_->evaluate(beat) : 0.0f) + wobble_;
     if (morphEnvelope_) morph_ = morphEnvelope_->evaluate(beat);
     warpedTime_ = StutterClock::warpedTime(beat);
     InstanceFile::selectFrame(danceFrames_, danceEnvelope_ ? danceEnvelope_->evaluate(beat) : 0.0f,
                               instanceBufferOffset_, danceInstances_);
-    DeferredScene::update(beat, dt);
-}
-
-void Intro::render(Device* device, float beat, float dt) {
-    clearColor[0] = clearColor[1] = clearColor[2] = clearColor[3] = 0.0f;
-    DeferredScene::render(device, beat, dt);
+    DemoPart::update(beat, dt);
 }
 
 }  // namespace qm

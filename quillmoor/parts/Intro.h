@@ -35,15 +35,15 @@ public:
     // file is missing or damaged, a program, mesh or framebuffer is missing,
     // the composite fails, or the parameter file cannot be read.
     ember::Ref<ember::Scene> buildScene() override;
-    // Camera choice, the uniform values, the stutter clock, the dance frame,
-    // then the scene's update.
+    // The uniform values, the stutter clock, the dance frame, then the
+    // base's update.
     void update(float beat, float dt) override;
-    // Clears the light accumulation to transparent black and renders.
-    void render(ember::Device* device, float beat, float dt) override;
 
     // The values update computes for the programs.
     float warpedTime() const { return warpedTime_; }
-    const float* morphParams() const { return morphParams_; }
+    // As the programs see them: the parameter file's values with element 1
+    // from its envelope.
+    const float* morphParams() const { return liveMorphParams_; }
     float effectScale() const { return effectScale_; }
     float wobbleFrequency() const { return wobbleFrequency_; }
     float wobble() const { return wobble_; }
@@ -63,7 +63,9 @@ private:
 
     float warpedTime_ = 0.0f;
     ember::Ref<ember::Envelope> morphParamsEnvelope_;
+    // As the parameter file gives them, and as the frame uses them.
     float morphParams_[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    float liveMorphParams_[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     float superShapeParams_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float sphereParams_[4] = {6.0f, 6.0f, 0.1f, 1.0f};
     float spikeParams_[4] = {6.0f, 6.0f, 1.0f, 8.0f};

@@ -9,7 +9,6 @@
 #include "generators/Random.h"
 #include "loaders/Mesh.h"
 #include "parts/PinHeadLightNodeOp.h"
-#include "parts/PinHeadNodeOp.h"
 #include "rend/BufferObject.h"
 #include "rend/Program.h"
 #include "rend/Registry.h"
@@ -49,17 +48,14 @@ constexpr float kFar = 512.0f;
 constexpr float kDustInner = 24.0f;
 constexpr float kDustOuter = 50.0f;
 constexpr float kDustLift = 20.0f;
-constexpr float kMoteSize = 20.0f;
 
 }  // namespace
 
 PinHead::PinHead() : DemoPart("PinHead") {
-    voxels_.vsSize = 0.25f;
     parameters_.envelope("camera", &partEnvelope)
         .floats("linesParams", linesParams_, 4)
-        .floats("flicker", &flicker_, 1)
-        .envelope("voxelSwitch", &voxelSwitch_)
-        .envelope("voxelSizeEnvelope", &voxelSizeEnvelope_);
+        .floats("flicker", &flicker_, 1);
+    declareVoxelItems();
 }
 
 PinHead::~PinHead() = default;
@@ -102,41 +98,16 @@ bool PinHead::createLightCones() {
     cone.filled = false;
     Ref<Program> program = requireProgram("marrow/volslice");
     if (!program) return false;
-    SamplerSetBuilder samplers;
-    samplers.setProgram(program.get());
-    samplers.addTexture("diffuse_specular", "diffuse_specular");
-    samplers.addTexture("normal_depth", "normal_depth");
-    samplers.addTexture("projlight", "volume");
-    samplers.addTexture("shape", "shape");
-    lightCones_ = new LightCones();
-    return lightCones_->create(cone, program.get(), samplers.samplerSet().get(), false);
+    Ref<LightCones> cones(new LightCones());
+    if (!cones->create(cone, program.get(), "projlight", "shape", nullptr, false)) return false;
+    lightCones_ = cones;
+    return true;
 }
 
-bool PinHead::createDust() {
-    Ref<ParticleSystem> particles(new ParticleSystem());
-    if (!particles->create(DustParticles)) return false;
-    Random random(DustSeed);
-    for (Particle& p : *particles) {
-        Vec3 position = randomShellPoint(random, kDustInner, kDustOuter);
-        position.y += kDustLift;
-        const float x = random.next();
-        const float y = random.next();
-        const float z = random.next();
-        const Vec3 direction = Vec3(x, y, z).normalized();
-        const float values[4][3] = {{position.x, position.y, position.z},
-                                    {direction.x, direction.y, direction.z},
-                                    {0.0f, 0.0f, 0.0f},
-                                    {kMoteSize, 0.0f, 0.0f}};
-        float* slots[4] = {p.position, p.normal, p.color, p.tangent};
-        for (int v = 0; v < 4; ++v)
-            for (int c = 0; c < 3; ++c) slots[v][c] = values[v][c];
-    }
-    if (!particles->upload()) return false;
-
-    Ref<Program> program = requireProgram("marrow/dust");
-    if (!program) return false;
-    dust_ = new DustPass();
-    return dust_->create(particles.get(), program.get(), "particle2", "white");
+Vec3 PinHead::placeMote(Random& random, int32_t /*index*/, int32_t /*count*/) {
+    Vec3 position = randomShellPoint(random, kDustInner, kDustOuter);
+    position.y += kDustLift;
+    return position;
 }
 
 void PinHead::makeRotating(Node* node) {
@@ -146,7 +117,7 @@ void PinHead::makeRotating(Node* node) {
 }
 
 Ref<Scene> PinHead::buildScene() {
-    if (!setupVoxelScape(voxels_, "house")) return {};
+    if (!setupVoxelScape("house")) return {};
 
     Ref<LightwaveSceneLoader> loader = openScene("pinhead.lwz");
     if (!loader) return {};
@@ -158,14 +129,11 @@ Ref<Scene> PinHead::buildScene() {
     Ref<Mesh> headMesh = requireMesh("head");
     Ref<Mesh> pinMesh = requireMesh("pin");
     Ref<Mesh> houseMesh = requireMesh("house");
-    Ref<Mesh> cubeMesh = requireMesh("cubes");
     Ref<Program> headProgram = requireProgram("marrow/head");
     Ref<Program> pinProgram = requireProgram("marrow/pin");
     Ref<Program> roomProgram = requireProgram("deferred/geometry_dot3");
-    Ref<Program> cubeProgram = requireProgram("marrow/vs_draw");
     Ref<Program> linesProgram = requireProgram("marrow/lines");
-    if (!headMesh || !pinMesh || !houseMesh || !cubeMesh || !headProgram || !pinProgram || !roomProgram ||
-        !cubeProgram || !linesProgram)
+    if (!headMesh || !pinMesh || !houseMesh || !headProgram || !pinProgram || !roomProgram || !linesProgram)
         return {};
 
     Ref<Group> root(new Group());
@@ -233,12 +201,11 @@ Ref<Scene> PinHead::buildScene() {
     Ref<Material> roomSurface = builder.finish();
     roomModel->addChild(roomSurface.get());
     makeRotating(roomSurface.get());
-    PinHeadNodeOp roomOp(&voxels_.voxelSources);
+    VoxelSourceHook roomOp = voxelSourceHook();
     if (!loader->createObjects(roomSurface.get(), houseMesh.get(), kRoomFirst, kRoomEnd, 0, &roomOp))
         return {};
 
-    Ref<Material> cubeMaterial =
-        voxels_.createCubeMaterial(cubeMesh.get(), cubeProgram.get(), "cube2w-diff", 0);
+    Ref<Material> cubeMaterial = createCubeMaterial("cube2w-diff", 0);
     if (!cubeMaterial) return {};
     roomMaterial->insertSibling(cubeMaterial.get(), false);
 
@@ -247,7 +214,7 @@ Ref<Scene> PinHead::buildScene() {
     builder.samplerBuilder.addTexture("diffuse_specular", "diffuse_specular");
     builder.samplerBuilder.addTexture("normal_depth", "normal_depth");
     builder.samplerBuilder.addTexture("line-01", "lightcolor");
-    builder.uniformsBuilder.addVector2f("viewport", viewportCopy_);
+    builder.uniformsBuilder.addVector2f("viewport", inverseSize());
     builder.uniformsBuilder.addVector4f("Params", linesParams_);
     builder.uniformsBuilder.addFloat("flicker", 1, &flicker_);
     builder.uniformsBuilder.addFloat("projCoeffs", 5, projCoeffs);
@@ -275,38 +242,27 @@ Ref<Scene> PinHead::buildScene() {
     Ref<Scene> scene(new Scene(root.get()));
     scene->cacheTransforms();
 
-    if (!createDust()) return {};
+    if (!createDust({DustSeed, DustParticles, placeMote, "particle2", "white"})) return {};
     return scene;
 }
 
-void PinHead::update(float beat, float dt) {
-    selectCamera(beat);
-    DeferredScene::update(beat, dt);
-    if (camera && camera->type() == NodeType::Camera)
-        voxels_.followCamera(*static_cast<Camera*>(camera.get()));
-    if (voxelSizeEnvelope_) voxels_.setVoxelSize(voxelSizeEnvelope_->evaluate(beat));
+void PinHead::terminate() {
+    linesNode_ = nullptr;
+    lightCones_ = nullptr;
+    projLights_.clear();
+    rotatingNodes_.clear();
+    pinModel_ = nullptr;
+    headRotation_ = nullptr;
+    DemoPart::terminate();
 }
 
-void PinHead::render(Device* device, float beat, float dt) {
-    {
-        PassProfiler::Scope scope(PassProfiler::VoxelPass);
-        voxels_.show(voxelSwitch_ && voxelSwitch_->evaluate(beat) > 0.5f, device, beat);
-    }
-    clearColor[0] = clearColor[1] = clearColor[2] = clearColor[3] = 0.0f;
-    DeferredScene::render(device, beat, dt);
-}
-
-void PinHead::afterLighting(Device* device, const Mat4& view, float beat) {
-    if (!device) return;
-    if (dust_) dust_->render(device, *this, view, beat);
-    if (lightCones_) lightCones_->render(device, *this, view, projLights_);
+void PinHead::afterLighting(const LitFrame& frame) {
+    if (lightCones_) lightCones_->render(frame, projLights_);
     if (!linesNode_ || !scene()) return;
-    viewportCopy_[0] = inverseSize()[0];
-    viewportCopy_[1] = inverseSize()[1];
     uvOffset_[0] = 0.0f;
-    uvOffset_[1] = beat * 0.125f;
+    uvOffset_[1] = frame.beat * 0.125f;
     linesNode_->enabled = true;
-    scene()->render(view, stateSet(), 1);
+    scene()->render(frame.view, stateSet(), 1);
     linesNode_->enabled = false;
 }
 

@@ -54,31 +54,24 @@ public:
     // the room's object layers name no bin of "house". A scene without the
     // item "head.lwo" still builds, with one log line: nothing turns.
     ember::Ref<ember::Scene> buildScene() override;
-    // Camera choice, the scene's update, then the voxel pass's camera and
-    // size (a size of 0 or below keeps the previous one).
-    void update(float beat, float dt) override;
-    // The voxel switch (above 0.5: the room as cubes, otherwise as meshes),
-    // the light accumulation cleared to transparent black, the render.
-    void render(ember::Device* device, float beat, float dt) override;
-    // Dust, then a cone for each projective light (none without one), then
-    // the line overlay (the scene drawn with mask 1 while the line material
-    // is enabled); all additive, without depth test.
-    void afterLighting(ember::Device* device, const ember::Mat4& view, float beat) override;
+    // Releases the cones, the lines and the turning nodes, then the base's.
+    void terminate() override;
 
     // A point of a shell of radii inner .. outer from three successive draws
     // u1, u2, u3 of random: theta = pi u1, phi = (pi / 2) u2, rho = inner +
     // (outer - inner) |u3|; (rho sin theta cos phi, rho sin theta sin phi,
     // rho cos theta).
     static ember::Vec3 randomShellPoint(Random& random, float inner, float outer);
+    // Where a mote of the dust goes: on the shell of radii 24 .. 50 around
+    // the head, lifted 20 units.
+    static ember::Vec3 placeMote(Random& random, int32_t index, int32_t count);
 
     // What tests and tools look at.
     const float* sphereParams() const { return sphereParams_; }
     const float* linesParams() const { return linesParams_; }
     float flicker() const { return flicker_; }
     const float* uvOffset() const { return uvOffset_; }
-    const float* viewportCopy() const { return viewportCopy_; }
     ember::Material* linesNode() const { return linesNode_.get(); }
-    const VoxelScapeFields& voxels() const { return voxels_; }
     const std::vector<ember::Ref<ember::Node>>& projLights() const { return projLights_; }
     ember::RotationController* headRotation() const { return headRotation_.get(); }
     // The nodes the head's rotation turns: head, pins, room, lines.
@@ -86,28 +79,27 @@ public:
     ember::Node* pinModel() const { return pinModel_.get(); }
     int32_t pinCount() const { return pinCount_; }
     int32_t headPointCount() const { return headPointCount_; }
-    DustPass* dust() const { return dust_.get(); }
     LightCones* lightCones() const { return lightCones_.get(); }
+
+protected:
+    // The cone of every projective light (none without one), then the line
+    // overlay (the scene drawn with mask 1 while the line material is
+    // enabled); additive, without depth test, after the dust.
+    void afterLighting(const LitFrame& frame) override;
 
 private:
     bool readPointFiles(ember::Ref<ember::TextureBuffer>& pins);
     bool createLightCones();
-    bool createDust();
     // Gives node the shared rotation: it turns about its own origin.
     void makeRotating(ember::Node* node);
 
     float sphereParams_[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     ember::Ref<ember::Material> linesNode_;
-    float viewportCopy_[2] = {0.0f, 0.0f};
     float linesParams_[4] = {1.0f, 0.0f, 1.0f, 1.0f};
     float flicker_ = 1.0f;
     float uvOffset_[2] = {0.0f, 0.0f};
-    VoxelScapeFields voxels_;
-    ember::Ref<ember::Envelope> voxelSwitch_;
-    ember::Ref<ember::Envelope> voxelSizeEnvelope_;
     ember::Ref<LightCones> lightCones_;
     std::vector<ember::Ref<ember::Node>> projLights_;
-    ember::Ref<DustPass> dust_;
 
     ember::Ref<ember::RotationController> headRotation_;
     std::vector<ember::Ref<ember::Node>> rotatingNodes_;

@@ -63,9 +63,8 @@ float smooth(float x) {
 }  // namespace
 
 Tunnel::Tunnel() : DemoPart("Tunnel") {
-    parameters_.envelope("camera", &partEnvelope)
-        .envelope("voxelSwitch", &voxelSwitch_)
-        .envelope("voxelSizeEnvelope", &voxelSizeEnvelope_);
+    parameters_.envelope("camera", &partEnvelope);
+    declareVoxelItems();
 }
 
 Tunnel::~Tunnel() = default;
@@ -79,17 +78,15 @@ float Tunnel::fadeOut(float beat) {
 }
 
 Ref<Scene> Tunnel::buildScene() {
-    if (!setupVoxelScape(voxels_, "walker")) return {};
+    if (!setupVoxelScape("walker")) return {};
 
     Ref<LightwaveSceneLoader> loader = openScene("tunnel.lwz");
     if (!loader || !createComposite() || !loadParameters("tunnel.dat")) return {};
 
     Ref<Program> dot3 = requireProgram("deferred/geometry_dot3");
-    Ref<Program> cubeProgram = requireProgram("marrow/vs_draw");
     Ref<Mesh> walker = requireMesh("walker");
     Ref<Mesh> road = requireMesh("road");
-    Ref<Mesh> cubes = requireMesh("cubes");
-    if (!dot3 || !cubeProgram || !walker || !road || !cubes) return {};
+    if (!dot3 || !walker || !road) return {};
     if (!createCones()) return {};
 
     Ref<Group> root(new Group());
@@ -98,6 +95,10 @@ Ref<Scene> Tunnel::buildScene() {
     root->insertSibling(new AmbientLight(Vec3(1.0f, 1.0f, 1.0f), 0.25f), false);
     TunnelLightNodeOp lightOp(&shadowLights_, &shadowFramebuffers_);
     loader->createLights(root.get(), &lightOp);
+    // Every frame: the walkers move under lights that stay where they are.
+    for (size_t i = 0; i < std::min(shadowLights_.size(), shadowFramebuffers_.size()); ++i)
+        if (shadowLights_[i]->isLight())
+            addShadowMap(static_cast<Light*>(shadowLights_[i].get()), shadowFramebuffers_[i].get());
 
     MaterialBuilder builder;
     builder.begin(false, false);
@@ -116,7 +117,7 @@ Ref<Scene> Tunnel::buildScene() {
     Ref<Material> walkerMaterial = builder.finish();
     walkerMaterial->mask = kShadowMask;
     walkerModel->addChild(walkerMaterial.get());
-    TunnelNodeOp walkerOp(&voxels_.voxelSources, &impostorSources_);
+    TunnelNodeOp walkerOp(voxelSourceHook(), &impostorSources_);
     if (!loader->createObjects(walkerMaterial.get(), walker.get(), kWalkerFirst, kWalkerEnd, kShadowMask,
                                &walkerOp))
         return {};
@@ -185,17 +186,16 @@ Ref<Scene> Tunnel::buildScene() {
     seeThrough_ = seeThrough;
 
     // The cubes the walkers turn into; they cast shadows with their own program.
-    Ref<Material> cubeMaterial =
-        voxels_.createCubeMaterial(cubes.get(), cubeProgram.get(), "cube2-diff", kShadowMask);
+    Ref<Material> cubeMaterial = createCubeMaterial("cube2-diff", kShadowMask);
     if (!cubeMaterial) return {};
-    cubeMaterial->overrideProgram = cubeProgram;
+    cubeMaterial->overrideProgram = cubeMaterial->program;
     cubeMaterial->mask = kShadowMask;
     material1->insertSibling(cubeMaterial.get(), false);
 
     Ref<Scene> scene(new Scene(root.get()));
     scene->cacheTransforms();
 
-    if (!createDust() || !createEndText()) return {};
+    if (!createDust({DustSeed, DustParticles, placeMote}) || !createEndText()) return {};
     return scene;
 }
 
@@ -208,43 +208,17 @@ bool Tunnel::createCones() {
     cone.length = 32.0f;
     cone.angle = 0.52359879f;
     cone.filled = true;
-    SamplerSetBuilder samplers;
-    samplers.setProgram(program.get());
-    samplers.addTexture("diffuse_specular", "diffuse_specular");
-    samplers.addTexture("normal_depth", "normal_depth");
-    samplers.addTexture("circle", "volume");
-    samplers.addTexture("circle", "shape");
-    samplers.addTexture("spotlight_sm_01", "shadowmap");
     Ref<LightCones> cones(new LightCones());
-    if (!cones->create(cone, program.get(), samplers.samplerSet().get(), true)) return false;
+    if (!cones->create(cone, program.get(), "circle", "circle", "spotlight_sm_01", true)) return false;
     lightCones_ = cones;
     return true;
 }
 
-bool Tunnel::createDust() {
-    Ref<Program> program = requireProgram("marrow/dust");
-    if (!program) return false;
-    Ref<ParticleSystem> particles(new ParticleSystem());
-    if (!particles->create(DustParticles)) return false;
-    // Motes along the whole street, above the road and between the façades.
-    Random random(0x12345678u);
-    const int32_t n = DustParticles;
-    for (int32_t i = 0; i < n; ++i) {
-        Particle& p = (*particles)[i];
-        p.position[0] = static_cast<float>(245 * i) / static_cast<float>(n - 1) - 8.0f + random.next();
-        p.position[1] = 10.0f * random.next() + 5.0f;
-        p.position[2] = 15.0f * random.next();
-        const float dx = random.next(), dy = random.next(), dz = random.next();
-        const Vec3 d = Vec3(dx, dy, dz).normalized();
-        p.normal[0] = d.x, p.normal[1] = d.y, p.normal[2] = d.z;
-        p.color[0] = p.color[1] = p.color[2] = 0.0f;
-        p.tangent[0] = 20.0f, p.tangent[1] = p.tangent[2] = 0.0f;
-    }
-    if (!particles->upload()) return false;
-    Ref<DustPass> dust(new DustPass());
-    if (!dust->create(particles.get(), program.get(), "pointlight", "saltogpepper")) return false;
-    dust_ = dust;
-    return true;
+Vec3 Tunnel::placeMote(Random& random, int32_t index, int32_t count) {
+    const float x = static_cast<float>(245 * index) / static_cast<float>(count - 1) - 8.0f + random.next();
+    const float y = 10.0f * random.next() + 5.0f;
+    const float z = 15.0f * random.next();
+    return Vec3(x, y, z);
 }
 
 bool Tunnel::createEndText() {
@@ -269,20 +243,12 @@ void Tunnel::terminate() {
     endSamplers_ = nullptr;
     endVertexArray_ = nullptr;
     endProgram_ = nullptr;
-    dust_ = nullptr;
     seeThrough_ = nullptr;
     impostorSources_.clear();
     shadowFramebuffers_.clear();
     shadowLights_.clear();
     lightCones_ = nullptr;
-    voxelSizeEnvelope_ = nullptr;
-    voxelSwitch_ = nullptr;
-    voxels_.voxelSources.clear();
-    voxels_.cubesModel = nullptr;
-    voxels_.voxelSourceArray = nullptr;
-    voxels_.voxelProgram = nullptr;
-    voxels_.voxelScape = nullptr;
-    DeferredScene::terminate();
+    DemoPart::terminate();
 }
 
 bool Tunnel::load(std::istream& in) {
@@ -292,7 +258,6 @@ bool Tunnel::load(std::istream& in) {
 }
 
 void Tunnel::update(float beat, float dt) {
-    selectCamera(beat);
     if (BlitEngine* blit = composite()) {
         // Gamma alone never reaches black where the tone map has carried a
         // channel to within a hair of white (a lamp's glowing head stays lit
@@ -301,40 +266,12 @@ void Tunnel::update(float beat, float dt) {
         blit->gammaParams[0] = fade;
         blit->gammaParams[1] = exposure_ * fade;
     }
-    DeferredScene::update(beat, dt);
-    if (camera && camera->type() == NodeType::Camera)
-        voxels_.followCamera(*static_cast<Camera*>(camera.get()));
-    if (voxelSizeEnvelope_) voxels_.setVoxelSize(voxelSizeEnvelope_->evaluate(beat));
+    DemoPart::update(beat, dt);
 }
 
-void Tunnel::render(Device* device, float beat, float dt) {
-    if (!device) return;
-    {
-        PassProfiler::Scope scope(PassProfiler::VoxelPass);
-        // Exactly 0.5 keeps the walkers.
-        voxels_.show(voxelSwitch_ && voxelSwitch_->evaluate(beat) > 0.5f, device, beat);
-    }
-    // Every frame: the walkers move under lights that stay where they are.
-    const size_t shadowed = std::min(shadowLights_.size(), shadowFramebuffers_.size());
-    for (size_t i = 0; i < shadowed; ++i) {
-        Node* node = shadowLights_[i].get();
-        Framebuffer* framebuffer = shadowFramebuffers_[i].get();
-        if (!node || !framebuffer || !node->isLight()) continue;
-        Light* light = static_cast<Light*>(node);
-        if (node->type() == NodeType::SpotLight)
-            renderSpotShadow(device, framebuffer, light);
-        else if (node->type() == NodeType::ProjectiveLight)
-            renderProjectiveShadow(device, framebuffer, light);
-    }
-    clearColor[0] = clearColor[1] = clearColor[2] = clearColor[3] = 0.0f;
-    DeferredScene::render(device, beat, dt);
-}
-
-void Tunnel::afterLighting(Device* device, const Mat4& view, float beat) {
-    if (!device) return;
-    if (dust_) dust_->render(device, *this, view, beat);
-    if (lightCones_ && drawsCones(beat)) lightCones_->render(device, *this, view, shadowLights_);
-    if (drawsEndText(beat)) drawEndText(device, beat);
+void Tunnel::afterLighting(const LitFrame& frame) {
+    if (lightCones_ && drawsCones(frame.beat)) lightCones_->render(frame, shadowLights_);
+    if (drawsEndText(frame.beat)) drawEndText(frame.device, frame.beat);
 }
 
 void Tunnel::drawEndText(Device* device, float beat) {

@@ -6,7 +6,6 @@
 #include "core/Math.h"
 #include "core/Object.h"
 #include "shared/DemoPart.h"
-#include "shared/VoxelScapeFields.h"
 
 namespace ember {
 class Envelope;
@@ -19,9 +18,8 @@ class VertexArrayObject;
 
 namespace qm {
 
-class DustPass;
 class LightCones;
-class ParticleSystem;
+class Random;
 
 // The last part (beats 356 to 490): figures walking down a wet street through
 // a canyon of buildings, lit by searchlights that throw the walkers' shadows
@@ -42,6 +40,7 @@ public:
     static constexpr float FadeBegin = Schedule::FadeBegin;
     static constexpr float FadeLength = Schedule::FadeEnd - Schedule::FadeBegin;
     static constexpr int32_t DustParticles = 8192;
+    static constexpr uint32_t DustSeed = 0x12345678u;
 
     Tunnel();
     ~Tunnel() override;
@@ -56,14 +55,13 @@ public:
     // The base's parameter file, then keeps the composite's exposure as read
     // for the fade to scale. False when the base's load fails.
     bool load(std::istream& in) override;
-    // Camera choice, the fade of the composite's gammaParams[0] and with it
-    // of its exposure, the scene, then the voxel pass's camera and size.
+    // The fade of the composite's gammaParams[0] and with it of its
+    // exposure, then the base's update.
     void update(float beat, float dt) override;
-    // The walkers or their cubes, the four shadow maps, then the deferred
-    // render with afterLighting.
-    void render(ember::Device* device, float beat, float dt) override;
-    // Dust, the light cones in the breakdown, the end text after 452.
-    void afterLighting(ember::Device* device, const ember::Mat4& view, float beat) override;
+
+    // Where a mote of the dust goes: spread evenly along the whole street,
+    // above the road and between the facades.
+    static ember::Vec3 placeMote(Random& random, int32_t index, int32_t count);
 
     // What the frame at beat shows of the ending.
     static bool drawsCones(float beat) { return beat >= ConesBegin && beat < ConesEnd; }
@@ -75,38 +73,33 @@ public:
     static float fadeOut(float beat);
     float exposure() const { return exposure_; }
 
-    const VoxelScapeFields& voxels() const { return voxels_; }
     const std::vector<ember::Ref<ember::Node>>& shadowLights() const { return shadowLights_; }
     const std::vector<ember::Ref<ember::Framebuffer>>& shadowFramebuffers() const {
         return shadowFramebuffers_;
     }
     const std::vector<ember::Ref<ember::Node>>& impostorSources() const { return impostorSources_; }
-    ember::Envelope* voxelSwitch() const { return voxelSwitch_.get(); }
-    ember::Envelope* voxelSizeEnvelope() const { return voxelSizeEnvelope_.get(); }
     LightCones* lightCones() const { return lightCones_.get(); }
-    DustPass* dust() const { return dust_.get(); }
     ember::Program* endProgram() const { return endProgram_.get(); }
     // The see-through material's impostors, in the order they are drawn.
     ember::Node* seeThrough() const { return seeThrough_.get(); }
 
+protected:
+    // The light cones in the breakdown, the end text after 452; after the dust.
+    void afterLighting(const LitFrame& frame) override;
+
 private:
     bool createCones();
-    bool createDust();
     bool createEndText();
     void drawEndText(ember::Device* device, float beat);
 
-    VoxelScapeFields voxels_;
     // The composite's exposure as the parameter file gives it (the
     // composite's own default until one is read).
     float exposure_ = 1.0f;
-    ember::Ref<ember::Envelope> voxelSwitch_;
-    ember::Ref<ember::Envelope> voxelSizeEnvelope_;
     ember::Ref<LightCones> lightCones_;
     std::vector<ember::Ref<ember::Node>> shadowLights_;
     std::vector<ember::Ref<ember::Framebuffer>> shadowFramebuffers_;
     std::vector<ember::Ref<ember::Node>> impostorSources_;
     ember::Ref<ember::Node> seeThrough_;
-    ember::Ref<DustPass> dust_;
     ember::Ref<ember::Program> endProgram_;
     ember::Ref<ember::VertexArrayObject> endVertexArray_;
     ember::Ref<ember::SamplerSet> endSamplers_;

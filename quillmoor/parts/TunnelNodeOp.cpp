@@ -6,14 +6,16 @@ namespace qm {
 
 using namespace ember;
 
-TunnelNodeOp::TunnelNodeOp(std::vector<Ref<Node>>* targets, std::vector<Ref<Node>>* impostorTargets)
-    : targets_(targets), impostorTargets_(impostorTargets) {}
+TunnelNodeOp::TunnelNodeOp(VoxelSourceHook voxelSources, std::vector<Ref<Node>>* impostorTargets)
+    : voxelSources_(voxelSources), impostorTargets_(impostorTargets) {}
 
 void TunnelNodeOp::process(Ref<Node> node, const SceneItem& item) {
     if (!node || item.kind != SceneItem::ObjectLayer) return;
-    const bool impostor = item.name == ImpostorObject && item.layer == ImpostorLayer;
-    std::vector<Ref<Node>>* list = impostor ? impostorTargets_ : targets_;
-    if (list) list->push_back(node);
+    if (item.name != ImpostorObject || item.layer != ImpostorLayer) {
+        voxelSources_.process(node, item);
+        return;
+    }
+    if (impostorTargets_) impostorTargets_->push_back(node);
     node->enabled = false;
 }
 

@@ -3,6 +3,7 @@
 
 #include "LightwaveSceneLoader.h"
 #include "core/Object.h"
+#include "shared/VoxelSourceHook.h"
 
 namespace qm {
 
@@ -17,14 +18,14 @@ public:
     static constexpr const char* ImpostorObject = "road_orig.lwo";
     static constexpr int ImpostorLayer = 4;
 
-    // Both lists are borrowed and must outlive the hook.
-    TunnelNodeOp(std::vector<ember::Ref<ember::Node>>* targets,
-                 std::vector<ember::Ref<ember::Node>>* impostorTargets);
+    // voxelSources takes every other object layer; impostorTargets is
+    // borrowed and must outlive the hook.
+    TunnelNodeOp(VoxelSourceHook voxelSources, std::vector<ember::Ref<ember::Node>>* impostorTargets);
 
     void process(ember::Ref<ember::Node> node, const ember::SceneItem& item) override;
 
 private:
-    std::vector<ember::Ref<ember::Node>>* targets_;
+    VoxelSourceHook voxelSources_;
     std::vector<ember::Ref<ember::Node>>* impostorTargets_;
 };
 

@@ -1,7 +1,6 @@
 #include "shared/DustPass.h"
 
 #include "core/Logger.h"
-#include "lighting/DeferredScene.h"
 #include "rend/BufferObject.h"
 #include "rend/Device.h"
 #include "rend/Program.h"
@@ -53,22 +52,23 @@ bool DustPass::create(ParticleSystem* particles, Program* program, const char* p
     return create(particles, program, samplers.samplerSet().get());
 }
 
-void DustPass::render(Device* device, const DeferredScene& scene, const Mat4& view, float beat) {
+void DustPass::render(const LitFrame& frame) {
+    Device* device = frame.device;
     if (!device || !program_ || !vertexArray_) return;
-    if (StateSet* states = scene.stateSet()) {
-        states->setDevice(device);
-        states->reset();
+    if (frame.states) {
+        frame.states->setDevice(device);
+        frame.states->reset();
     }
     AdditiveStates::apply(device);
     device->programPointSize(true);
 
     device->setProgram(program_.get());
-    program_->setUniform2f("viewport", scene.inverseSize()[0], scene.inverseSize()[1]);
-    program_->setUniform1fv("projCoeffs", 5, scene.projCoeffs);
-    program_->setUniform1f("time", beat);
+    program_->setUniform2f("viewport", frame.inverseSize[0], frame.inverseSize[1]);
+    program_->setUniform1fv("projCoeffs", 5, frame.projCoeffs);
+    program_->setUniform1f("time", frame.beat);
     device->setSamplerSet(samplers_.get());
     device->setVertexArrayObject(vertexArray_.get());
-    setModelMatrices(view, *device, program_->usedMatrices());
+    setModelMatrices(frame.view, *device, program_->usedMatrices());
     device->drawArrays(PrimitiveType::Points, 0, particles_->size());
     device->setVertexArrayObject(nullptr);
     device->programPointSize(false);

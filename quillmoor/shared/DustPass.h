@@ -1,10 +1,10 @@
 #pragma once
 #include "core/Math.h"
 #include "core/Object.h"
+#include "shared/LitFrame.h"
 #include "shared/ParticleSystem.h"
 
 namespace ember {
-class DeferredScene;
 class Device;
 class Program;
 class SamplerSet;
@@ -15,19 +15,12 @@ namespace qm {
 
 // The dust of the scene-file parts, drawn after lighting into the light
 // accumulation: every particle as one soft sprite with "marrow/dust". The
-// part fills and uploads the particles (its own recipe: position, unit drift
-// direction, colour offset (0, 0, 0), (mote size, 0, 0) with size 20 =
-// a mote of 0.1 world units), builds the sampler set for the program
-// ("normal_depth", "particle", "noise") and hands both over.
-//
-//   buildScene:
-//     Ref<ParticleSystem> particles(new ParticleSystem());
-//     particles->create(8192); ... fill ...; particles->upload();
-//     dust_ = new DustPass();
-//     if (!dust_->create(particles.get(), dustProgram.get(), "pointlight", "saltogpepper")) return {};
-//   afterLighting(device, view, beat):
-//     dust_->render(device, *this, view, beat);
-//     lightCones_->render(device, *this, view, lights);   // in the states the dust left
+// particles carry position, unit drift direction, colour offset (0, 0, 0)
+// and (mote size, 0, 0), size 20 being a mote of 0.1 world units; the
+// sampler set gives the program "normal_depth", "particle" and "noise".
+// A part asks DemoPart::createDust for its dust with a recipe; DemoPart
+// draws it first thing after the light passes, and the light cones draw in
+// the states it leaves.
 class DustPass : public ember::Object {
 public:
     DustPass();
@@ -42,17 +35,16 @@ public:
     bool create(ParticleSystem* particles, ember::Program* program, const char* particleTexture,
                 const char* noiseTexture);
 
-    // Binds the scene's state set to the device and resets it; sets the
+    // Binds the frame's state set to the device and resets it; sets the
     // additive states (AdditiveStates) and program point size; binds the
-    // program with "viewport" = the scene's inverse target size,
-    // "projCoeffs" = its five projection coefficients and "time" = beat;
+    // program with "viewport" = the inverse target size, "projCoeffs" = the
+    // five projection coefficients and "time" = the beat;
     // binds the samplers and the vertex array; sends the model matrices with
     // model-view = view (the particles are world positions); draws every
     // particle as a point; unbinds the vertex array and turns program point
     // size off. The blend, depth and rasterizer states stay as set (the light
     // cones draw in them). Nothing happens before create or without a device.
-    void render(ember::Device* device, const ember::DeferredScene& scene, const ember::Mat4& view,
-                float beat);
+    void render(const LitFrame& frame);
 
     ParticleSystem* particles() const { return particles_.get(); }
     ember::Program* program() const { return program_.get(); }

@@ -85,6 +85,18 @@ Ref<Mesh> LightCones::createMesh(const ShapeMesh& shape) {
     return mesh;
 }
 
+bool LightCones::create(const ConeSliceGenerator& generator, Program* program, const char* volumeTexture,
+                        const char* shapeTexture, const char* shadowTexture, bool projectorMatrices) {
+    SamplerSetBuilder samplers;
+    samplers.setProgram(program);
+    samplers.addTexture("diffuse_specular", "diffuse_specular");
+    samplers.addTexture("normal_depth", "normal_depth");
+    samplers.addTexture(volumeTexture, "volume");
+    samplers.addTexture(shapeTexture, "shape");
+    if (shadowTexture) samplers.addTexture(shadowTexture, "shadowmap");
+    return create(generator, program, samplers.samplerSet().get(), projectorMatrices);
+}
+
 bool LightCones::create(const ConeSliceGenerator& generator, Program* program, SamplerSet* samplers,
                         bool projectorMatrices) {
     if (!program) {
@@ -112,13 +124,13 @@ bool LightCones::create(const ConeSliceGenerator& generator, Program* program, S
     return true;
 }
 
-void LightCones::render(Device* device, const DeferredScene& scene, const Mat4& view,
-                        const std::vector<Ref<Node>>& lights) {
+void LightCones::render(const LitFrame& frame, const std::vector<Ref<Node>>& lights) {
+    Device* device = frame.device;
     if (!device || lights.empty() || !program_ || !vertexArray_ || !mesh_) return;
     AdditiveStates::apply(device);
     device->setProgram(program_.get());
-    program_->setUniform2f("viewport", scene.inverseSize()[0], scene.inverseSize()[1]);
-    program_->setUniform1fv("projCoeffs", 5, scene.projCoeffs);
+    program_->setUniform2f("viewport", frame.inverseSize[0], frame.inverseSize[1]);
+    program_->setUniform1fv("projCoeffs", 5, frame.projCoeffs);
     program_->setUniform1f("volLength", volLength_);
     program_->setUniform1f("sliceStep", sliceStep_);
     device->setSamplerSet(samplers_.get());
@@ -145,7 +157,7 @@ void LightCones::render(Device* device, const DeferredScene& scene, const Mat4& 
             device->setMatrix(StandardMatrix::TextureMatrix, zero);
             device->setMatrix(StandardMatrix::ShadowMatrix, zero);
         }
-        setModelMatrices(view * node->transform.world, *device, program_->usedMatrices());
+        setModelMatrices(frame.view * node->transform.world, *device, program_->usedMatrices());
         device->drawRangeElements(static_cast<PrimitiveType>(bin.primitiveType), bin.minIndex, bin.maxIndex,
                                   static_cast<int32_t>(bin.indexCount), static_cast<int32_t>(bin.firstIndex));
     }

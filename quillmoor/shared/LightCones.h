@@ -3,9 +3,9 @@
 
 #include "core/Math.h"
 #include "core/Object.h"
+#include "shared/LitFrame.h"
 
 namespace ember {
-class DeferredScene;
 class Device;
 class Mesh;
 class Node;
@@ -37,7 +37,7 @@ struct ShapeMesh;
 //     lightCones_ = new LightCones();
 //     if (!lightCones_->create(cone, program.get(), samplers.samplerSet().get(), false)) return {};
 //   afterLighting, after the dust:
-//     lightCones_->render(device, *this, view, projLights_);
+//     lightCones_->render(frame, projLights_);
 class LightCones : public ember::Object {
 public:
     LightCones();
@@ -59,10 +59,16 @@ public:
     // the mesh or array cannot be made.
     bool create(const ConeSliceGenerator& generator, ember::Program* program, ember::SamplerSet* samplers,
                 bool projectorMatrices);
+    // The same with the sampler set built here: the G-buffer's
+    // "diffuse_specular" and "normal_depth", volumeTexture as "volume",
+    // shapeTexture as "shape" and, when not null, shadowTexture as
+    // "shadowmap" (a light's own map replaces it while its cone draws).
+    bool create(const ConeSliceGenerator& generator, ember::Program* program, const char* volumeTexture,
+                const char* shapeTexture, const char* shadowTexture, bool projectorMatrices);
 
     // With lights empty (or before create, or without a device) nothing at
     // all happens. Otherwise: the additive states (AdditiveStates; the dust
-    // leaves the same ones); the program with "viewport" = the scene's inverse
+    // leaves the same ones); the program with "viewport" = the frame's inverse
     // target size, "projCoeffs" = its five projection coefficients,
     // "volLength" and "sliceStep"; the samplers and the cone's vertex array.
     // Then for each light in order: "lightColor" = colour * intensity (light
@@ -73,8 +79,7 @@ public:
     // (the program reads zeros as unshadowed); the model matrices with
     // model-view = view * the light's world matrix; one drawRangeElements of
     // the mesh's bin. Finally the vertex array is unbound.
-    void render(ember::Device* device, const ember::DeferredScene& scene, const ember::Mat4& view,
-                const std::vector<ember::Ref<ember::Node>>& lights);
+    void render(const LitFrame& frame, const std::vector<ember::Ref<ember::Node>>& lights);
 
     ember::Mesh* mesh() const { return mesh_.get(); }
     ember::Program* program() const { return program_.get(); }

@@ -50,7 +50,10 @@ bool PartParameters::load(std::istream& in, ember::BlitEngine& blit) const {
 }
 
 bool PartParameters::save(std::ostream& out, ember::BlitEngine& blit) const {
-    if (!blit.write(out)) return false;
+    return blit.write(out) && saveItems(out);
+}
+
+bool PartParameters::saveItems(std::ostream& out) const {
     for (const Item& item : items_) {
         if (item.envelope) {
             if (!*item.envelope) {

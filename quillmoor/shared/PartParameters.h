@@ -44,6 +44,8 @@ public:
     // Writes the same layout. False as soon as the composite's or an
     // envelope's write fails (or an envelope slot is empty, logged).
     bool save(std::ostream& out, ember::BlitEngine& blit) const;
+    // The items alone, in order, as save writes them after the block.
+    bool saveItems(std::ostream& out) const;
 
     size_t itemCount() const { return items_.size(); }
     const char* itemName(size_t index) const;

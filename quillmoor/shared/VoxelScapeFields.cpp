@@ -153,6 +153,14 @@ void VoxelScapeFields::followCamera(const Camera& camera) {
     if (length > 0.0f) camDir = forward * (1.0f / length);
 }
 
+void VoxelScapeFields::release() {
+    voxelSources.clear();
+    cubesModel = nullptr;
+    voxelSourceArray = nullptr;
+    voxelProgram = nullptr;
+    voxelScape = nullptr;
+}
+
 void VoxelScapeFields::setVoxelSize(float size) {
     if (!(size > 0.0f) || !std::isfinite(size)) return;
     vsSize = size;

@@ -45,19 +45,12 @@ namespace qm {
 // the points are world positions. Cubes cast shadows only where their
 // material draws with "marrow/vs_draw" in the shadow pass (overrideProgram).
 //
-// Use, in a part (fields private, `voxels_`):
-//
-//   buildScene:
-//     if (!setupVoxelScape(voxels_, "house")) return {};     // DemoPart: program, mesh, scape
-//     ... scene-file hook appends the object layers to voxels_.voxelSources and hides them ...
-//     Ref<Material> cubes = voxels_.createCubeMaterial(requireMesh("cubes").get(), vsDraw.get(),
-//     "cube2-diff", 0);
-//     ... hang cubes in the scene beside the materials it replaces ...
-//   update (after the base update):
-//     voxels_.followCamera(*static_cast<ember::Camera*>(camera.get()));
-//     voxels_.setVoxelSize(voxelSizeEnvelope->evaluate(beat));
-//   render (before the base render):
-//     voxels_.show(voxelSwitch->evaluate(beat) > 0.5f, device, beat);
+// DemoPart carries one for every part: a part that shows meshes as cubes
+// declares the switch and size envelopes (declareVoxelItems), sets the scape
+// up first in buildScene (setupVoxelScape), hands the scene loader
+// voxelSourceHook() for the objects that may turn to cubes and hangs
+// createCubeMaterial's material in its scene; DemoPart's update and render
+// do the rest every frame.
 class VoxelScapeFields {
 public:
     VoxelScapeFields();
@@ -112,6 +105,10 @@ public:
     // below (or NaN) keeps the previous values: it would make every
     // coordinate infinite.
     void setVoxelSize(float size);
+    // Drops the sources, the cubes, the vertex array, the program and the
+    // scape (the GL objects go while the context is still there); the camera
+    // and size values stay. setup may follow again.
+    void release();
 
     ember::Vec3 camPos{0.0f, 0.0f, 0.0f};
     ember::Vec3 camDir{0.0f, 0.0f, 0.0f};

@@ -287,7 +287,7 @@ TEST(FlowModelTail, RoundTripOf272Bytes) {
     FlowModel written;
     for (int i = 0; i < 8; ++i) {
         written.baseShapeInfo[i] = {0.5f * i, -1.0f, 0.8f + 0.05f * i, 0.25f * i};
-        written.shapeParams[i] = {1.0f, 2.0f, 3.0f, static_cast<float>(i)};
+        written.baseShapeParams[i] = {1.0f, 2.0f, 3.0f, static_cast<float>(i)};
     }
     written.deltaX = 0.07f;
     written.envelope = 0.3f;
@@ -329,7 +329,7 @@ TEST(FlowModelTail, ShortTailsKeepDefaults) {
     // 20 bytes: the first base record and one float of the first shape parameters.
     FlowModel full;
     full.baseShapeInfo[0] = {9.0f, 8.0f, 7.0f, 6.0f};
-    full.shapeParams[0] = {5.0f, 4.0f, 3.0f, 2.0f};
+    full.baseShapeParams[0] = {5.0f, 4.0f, 3.0f, 2.0f};
     const std::string bytes = bytesOf(full).substr(0, 20);
     FlowModel partial;
     readTail(partial, bytes);

@@ -85,6 +85,12 @@ std::string fileBytes(const std::string& path) {
     return s.str();
 }
 
+// A House whose voxel fields a test can fill without a scene.
+class OpenHouse : public House {
+public:
+    using DemoPart::voxelFields;
+};
+
 TEST(House, SwitchAboveOneHalfShowsCubesAndUpToOneHalfTheMeshes) {
     const struct {
         float value;
@@ -92,17 +98,17 @@ TEST(House, SwitchAboveOneHalfShowsCubesAndUpToOneHalfTheMeshes) {
     } cases[] = {{0.0f, false}, {0.25f, false}, {0.5f, false}, {0.50001f, true}, {1.0f, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        Ref<House> house(new House());
+        Ref<OpenHouse> house(new OpenHouse());
         ASSERT_TRUE(house->parameters().setEnvelope("voxelSwitch", constant(c.value)));
         ember::MeshBin bin;
         bin.indexCount = 3;
         for (int i = 0; i < 3; ++i) {
             Ref<ember::SubModel> source(new ember::SubModel(bin, 0));
             source->enabled = i % 2 == 0;
-            house->voxels().voxelSources.push_back(source);
+            house->voxelFields().voxelSources.push_back(source);
         }
-        house->voxels().cubesModel = new ember::SubModel(bin, 0);
-        house->voxels().cubesModel->enabled = true;
+        house->voxelFields().cubesModel = new ember::SubModel(bin, 0);
+        house->voxelFields().cubesModel->enabled = true;
         // No device: the decision is taken, the capture itself is not run.
         house->render(nullptr, 300.0f, 0.0f);
         for (const Ref<ember::Node>& source : house->voxels().voxelSources)
@@ -113,7 +119,7 @@ TEST(House, SwitchAboveOneHalfShowsCubesAndUpToOneHalfTheMeshes) {
     }
 }
 
-TEST(House, RenderHandsTheCompositeItsDistortionAndGamma) {
+TEST(House, UpdateHandsTheCompositeItsDistortionAndGamma) {
     Ref<House> house = withComposite();
     ASSERT_TRUE(house->parameters().setEnvelope("distortEnvelope", keyed(0.25f, 4)));
     ASSERT_TRUE(house->parameters().setEnvelope("gammaEnvelope", keyed(1.0f, 3)));
@@ -121,9 +127,8 @@ TEST(House, RenderHandsTheCompositeItsDistortionAndGamma) {
     blit->distortParams[0] = 0.006f;
     blit->distortParams[2] = 0.5f;
     blit->gammaParams[1] = 1.1f;
-    house->clearColor[3] = 1.0f;
     for (float beat : {288.0f, 290.5f, 297.25f, 355.9f}) {
-        house->render(nullptr, beat, 0.0f);
+        house->update(beat, 0.0f);
         EXPECT_EQ(blit->distortParams[1], house->distortEnvelope()->evaluate(beat)) << beat;
         EXPECT_EQ(blit->gammaParams[0], house->gammaEnvelope()->evaluate(beat)) << beat;
         // Only element 1 of the distortion and element 0 of the gamma move.
@@ -261,7 +266,7 @@ TEST(House, ParameterFileCutShortFailsLoad) {
 
 // A scene file with every kind of item: the hook takes the object layers
 // (also one under a null, and the layers past the first bin) and nothing else.
-TEST(HouseNodeOp, CollectsAndDisablesExactlyTheObjectLayers) {
+TEST(VoxelSourceHook, CollectsAndDisablesExactlyTheObjectLayers) {
     openLog();
     std::filesystem::create_directories("scenes");
     {
@@ -282,7 +287,7 @@ TEST(HouseNodeOp, CollectsAndDisablesExactlyTheObjectLayers) {
     Ref<ember::Mesh> mesh(new ember::Mesh({}, {}, {bin, bin, bin}));
     Ref<ember::Group> root(new ember::Group());
     std::vector<Ref<ember::Node>> targets;
-    qm::HouseNodeOp op(&targets);
+    qm::VoxelSourceHook op(&targets);
     ASSERT_TRUE(loader->createObjects(root.get(), mesh.get(), 0, 7, 0, &op)) << readLog();
     ASSERT_EQ(targets.size(), 3u);
     for (const Ref<ember::Node>& node : targets) {

@@ -14,12 +14,12 @@
 #include "generators/Random.h"
 #include "parts/PinHead.h"
 #include "parts/PinHeadLightNodeOp.h"
-#include "parts/PinHeadNodeOp.h"
 #include "post/BlitEngine.h"
 #include "scene/Envelope.h"
 #include "scene/Group.h"
 #include "shared/PartParameters.h"
 #include "shared/PointFile.h"
+#include "shared/VoxelSourceHook.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ std::vector<SceneItem> everyKindOfItem() {
 TEST(PinHeadHooks, EachHookCollectsExactlyTheItemsOfItsKind) {
     const std::vector<SceneItem> items = everyKindOfItem();
     std::vector<Ref<Node>> sources, projectors, nodes;
-    qm::PinHeadNodeOp objects(&sources);
+    qm::VoxelSourceHook objects(&sources);
     qm::PinHeadLightNodeOp lights(&projectors);
     for (const SceneItem& item : items) {
         Ref<Node> node(new ember::Group());

@@ -215,14 +215,18 @@ TEST_F(PinHeadTest, AfterLightingDrawsDustConesAndLines) {
     // The line uniforms of the frame.
     EXPECT_EQ(part->uvOffset()[0], 0.0f);
     EXPECT_EQ(part->uvOffset()[1], 29.0f);
-    EXPECT_EQ(part->viewportCopy()[0], 1.0f / lighttest::kWidth);
-    EXPECT_EQ(part->viewportCopy()[1], 1.0f / lighttest::kHeight);
     EXPECT_FALSE(part->linesNode()->enabled);
+    // The lines read the frame's inverse target size as "viewport".
+    const GLuint lines = programRegistry().get("marrow/lines")->glName();
+    GLfloat viewport[2] = {0.0f, 0.0f};
+    glGetUniformfv(lines, glGetUniformLocation(lines, "viewport"), viewport);
+    EXPECT_EQ(viewport[0], 1.0f / lighttest::kWidth);
+    EXPECT_EQ(viewport[1], 1.0f / lighttest::kHeight);
 
     const Mat4 view = static_cast<Camera*>(part->camera.get())->view;
     GLCalls calls;
     record(&calls);
-    part->afterLighting(device_.get(), view, 240.0f);
+    static_cast<ember::DeferredScene&>(*part).afterLighting(device_.get(), view, 240.0f);
     record(nullptr);
     EXPECT_EQ(part->uvOffset()[1], 30.0f);
     const GLuint volslice = programRegistry().get("marrow/volslice")->glName();
@@ -247,7 +251,7 @@ TEST_F(PinHeadTest, WithoutProjectorsTheConePassDoesNothing) {
 
     GLCalls calls;
     record(&calls);
-    part->afterLighting(device_.get(), view, 240.0f);
+    static_cast<ember::DeferredScene&>(*part).afterLighting(device_.get(), view, 240.0f);
     record(nullptr);
     const GLuint volslice = programRegistry().get("marrow/volslice")->glName();
     EXPECT_EQ(std::count(calls.programs.begin(), calls.programs.end(), volslice), 0);
@@ -256,7 +260,7 @@ TEST_F(PinHeadTest, WithoutProjectorsTheConePassDoesNothing) {
 
     // The cone step on its own makes no GL call at all.
     const uint64_t before = glCheckCount();
-    part->lightCones()->render(device_.get(), *part, view, part->projLights());
+    part->lightCones()->render(qm::LitFrame::of(*part, device_.get(), view, 240.0f), part->projLights());
     EXPECT_EQ(glCheckCount(), before);
     part->terminate();
 }

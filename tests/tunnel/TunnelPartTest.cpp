@@ -48,7 +48,7 @@ public:
     void afterLighting(Device* device, const Mat4& view, float beat) override {
         if (!query_) glGenQueries(1, &query_);
         glBeginQuery(GL_PRIMITIVES_GENERATED, query_);
-        Tunnel::afterLighting(device, view, beat);
+        qm::DemoPart::afterLighting(device, view, beat);
         glEndQuery(GL_PRIMITIVES_GENERATED);
         GLuint count = 0;
         glGetQueryObjectuiv(query_, GL_QUERY_RESULT, &count);

@@ -95,6 +95,33 @@ TEST(Tunnel, TheExposureFromTheParameterFileFadesWithTheGamma) {
     EXPECT_FLOAT_EQ(tunnel->composite()->gammaParams[1], 0.3f);
 }
 
+// The fade is the frame's, not the file's: a save in the middle of it writes
+// the exposure and gamma the file gave, byte for byte.
+TEST(Tunnel, ASaveDuringTheFadeWritesTheLoadedExposure) {
+    Ref<Tunnel> source = offlineTunnel();
+    source->composite()->gammaParams[0] = 0.9f;
+    source->composite()->gammaParams[1] = 0.3f;
+    source->parameters().setEnvelope("camera", constant(0.0f));
+    source->parameters().setEnvelope("voxelSwitch", constant(0.0f));
+    source->parameters().setEnvelope("voxelSizeEnvelope", constant(0.07f));
+    source->composite()->passCounts[BlitEngine::SlotBlur] = 2;  // as a load leaves it
+    std::stringstream file;
+    ASSERT_TRUE(source->save(file));
+    const std::string written = file.str();
+
+    Ref<Tunnel> tunnel = offlineTunnel();
+    ASSERT_TRUE(tunnel->load(file));
+    tunnel->update(480.0f, 1.0f / 30.0f);
+    ASSERT_LT(tunnel->composite()->gammaParams[1], 0.3f);  // the frame is fading
+    std::stringstream saved;
+    ASSERT_TRUE(tunnel->save(saved));
+    EXPECT_EQ(saved.str(), written);
+    Ref<Tunnel> reread = offlineTunnel();
+    ASSERT_TRUE(reread->load(saved));
+    EXPECT_FLOAT_EQ(reread->exposure(), 0.3f);
+    EXPECT_FLOAT_EQ(reread->composite()->gammaParams[0], 0.9f);
+}
+
 TEST(Tunnel, ConesAndEndTextFollowTheBreakdownAndTheEnd) {
     struct Case {
         float beat;
@@ -175,7 +202,7 @@ TEST(TunnelNodeOp, OnlyTheFourthLayerOfRoadOrigIsRedrawnEveryOtherLayerIsVoxelis
     ASSERT_TRUE(s.load());
 
     std::vector<Ref<Node>> voxels, impostors;
-    TunnelNodeOp op(&voxels, &impostors);
+    TunnelNodeOp op(qm::VoxelSourceHook(&voxels), &impostors);
     std::vector<Ref<Node>> created;
     for (int32_t i = 0; i < static_cast<int32_t>(s.loader->items().size()); ++i) {
         Ref<Node> node = i == null ? Ref<Node>(new Group()) : Ref<Node>(new SubModel(MeshBin(), 0));

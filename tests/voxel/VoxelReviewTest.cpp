@@ -64,7 +64,9 @@ public:
     ReviewPart() : qm::DemoPart("ReviewPart") {}
 
     Ref<Scene> buildScene() override {
-        if (!setupVoxelScape(voxels, "test/house")) return {};
+        Ref<Program> voxelProgram = requireProgram("marrow/voxelscape");
+        Ref<Mesh> source = requireMesh("test/house");
+        if (!voxelProgram || !source || !voxels.setup(voxelProgram.get(), source.get())) return {};
         Ref<Group> root(new Group());
         root->mask = 2;
         Ref<Camera> cam(new Camera(45.0f, 0.25f, 100.0f));
@@ -189,13 +191,12 @@ public:
     void render(Device* device, float beat, float dt) override {
         voxels.show(showVoxels, device, beat);
         renderProjectiveShadow(device, shadowTarget.get(), projector.get());
-        clearColor[0] = clearColor[1] = clearColor[2] = clearColor[3] = 0.0f;
         DemoPart::render(device, beat, dt);
     }
 
-    void afterLighting(Device* device, const Mat4& view, float beat) override {
-        if (withDust) dust->render(device, *this, view, beat);
-        if (withCones) cones->render(device, *this, view, coneLights);
+    void afterLighting(const qm::LitFrame& frame) override {
+        if (withDust) dust->render(frame);
+        if (withCones) cones->render(frame, coneLights);
     }
 
     Vec3 eye{9.5f, 5.0f, 12.0f};
