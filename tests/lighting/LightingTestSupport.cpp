@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "capture/PngWriter.h"
+#include "support/ReviewImage.h"
 #include "rend/Texture2D.h"
 #include "scene/AmbientLight.h"
 #include "scene/AreaLight.h"
@@ -372,9 +373,12 @@ namespace {
 void writeReview(const std::string& name, const std::vector<uint8_t>& rgbTopFirst) {
     const std::string dir = std::string(EMBER_BINARY_DIR) + "/review";
     std::filesystem::create_directories(dir);
+    const std::string path = dir + "/" + name + ".png";
     std::string error;
-    EXPECT_TRUE(qm::PngWriter::write(dir + "/" + name + ".png", kWidth, kHeight, rgbTopFirst, &error))
-        << error;
+    ASSERT_TRUE(qm::PngWriter::write(path, kWidth, kHeight, rgbTopFirst, &error)) << error;
+    // What people look at must be the frame the test saw.
+    std::string why;
+    EXPECT_TRUE(embertest::ReviewImage::matches(path, kWidth, kHeight, 3, rgbTopFirst, false, &why)) << why;
 }
 
 }  // namespace

@@ -222,15 +222,43 @@ TEST_F(PinHeadTest, AfterLightingDrawsDustConesAndLines) {
     const Mat4 view = static_cast<Camera*>(part->camera.get())->view;
     GLCalls calls;
     record(&calls);
+    // Every mote goes through the pipeline once.
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
     part->afterLighting(device_.get(), view, 240.0f);
+    glEndQuery(GL_PRIMITIVES_GENERATED);
     record(nullptr);
+    GLuint primitives = 0;
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &primitives);
     EXPECT_EQ(part->uvOffset()[1], 30.0f);
     const GLuint volslice = programRegistry().get("marrow/volslice")->glName();
     EXPECT_EQ(std::count(calls.programs.begin(), calls.programs.end(), volslice), 1);
+    // The dust first, with its own program, once; the cones draw in the states it left.
+    const GLuint dust = programRegistry().get("marrow/dust")->glName();
+    ASSERT_FALSE(calls.programs.empty());
+    EXPECT_EQ(calls.programs.front(), dust);
+    EXPECT_EQ(std::count(calls.programs.begin(), calls.programs.end(), dust), 1);
+    EXPECT_LT(std::find(calls.programs.begin(), calls.programs.end(), dust) - calls.programs.begin(),
+              std::find(calls.programs.begin(), calls.programs.end(), volslice) - calls.programs.begin());
     // One cone per projector, then both line parts (the pins and head are not drawn).
     EXPECT_EQ(std::count(calls.plainCounts.begin(), calls.plainCounts.end(), 3072), 2);
     EXPECT_EQ(calls.instancedCounts.size(), 0u);
     EXPECT_EQ(calls.plainCounts.size(), 4u);
+    // The motes as points, then the cones' and the lines' triangles: without
+    // the dust the count falls short by all of it.
+    GLuint triangles = 0;
+    for (GLsizei count : calls.plainCounts) triangles += static_cast<GLuint>(count) / 3;
+    EXPECT_EQ(primitives, static_cast<GLuint>(PinHead::DustParticles) + triangles);
+    // And the motes reach the picture: the dust alone, in the frame's states,
+    // passes fragments.
+    glBeginQuery(GL_SAMPLES_PASSED, query);
+    part->dust()->render(device_.get(), *part, view, 240.0f);
+    glEndQuery(GL_SAMPLES_PASSED);
+    GLuint samples = 0;
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &samples);
+    glDeleteQueries(1, &query);
+    EXPECT_GT(samples, 0u);
     EXPECT_EQ(posttest::readLog().find("GL_INVALID"), std::string::npos) << posttest::readLog();
     part->terminate();
 }

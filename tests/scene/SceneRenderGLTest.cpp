@@ -17,6 +17,7 @@
 #include "scene/Material.h"
 #include "scene/MaterialBuilder.h"
 #include "scene/Scene.h"
+#include "support/ReviewImage.h"
 #include "scene/StateSet.h"
 #include "scene/SubModel.h"
 #include "scene/VAOModel.h"
@@ -304,6 +305,9 @@ TEST_F(SceneRenderTest, ObjectsAppearWhereTheCameraSeesThem) {
     std::filesystem::create_directories(dir);
     std::vector<unsigned char> frame = renderAt(0.7f);
     ASSERT_TRUE(writePNG(dir + "/scene-forward.png", kSize, kSize, frame));
+    std::string why;
+    EXPECT_TRUE(embertest::ReviewImage::matches(dir + "/scene-forward.png", kSize, kSize, 4, frame, true, &why))
+        << why;
     scenetest::expectNoGLErrorLogged();
 }
 
