@@ -88,9 +88,9 @@ std::string probeContext(int major, int minor, int profile) {
             const GLubyte* version = getString(GL_VERSION);
             const GLubyte* renderer = getString(GL_RENDERER);
             if (version)
-                description = ApplicationSDL::describeContext(
-                    reinterpret_cast<const char*>(version),
-                    renderer ? reinterpret_cast<const char*>(renderer) : "");
+                description =
+                    ApplicationSDL::describeContext(reinterpret_cast<const char*>(version),
+                                                    renderer ? reinterpret_cast<const char*>(renderer) : "");
             SDL_GL_MakeCurrent(window, nullptr);
         }
         SDL_GL_DeleteContext(context);
@@ -164,9 +164,8 @@ bool ApplicationSDL::initiate() {
         // The context was made, but its driver reports a lower version.
         const GLubyte* version = glGetString(GL_VERSION);
         const GLubyte* renderer = glGetString(GL_RENDERER);
-        const std::string offered =
-            describeContext(version ? reinterpret_cast<const char*>(version) : "",
-                            renderer ? reinterpret_cast<const char*>(renderer) : "");
+        const std::string offered = describeContext(version ? reinterpret_cast<const char*>(version) : "",
+                                                    renderer ? reinterpret_cast<const char*>(renderer) : "");
         log.writeFormatted("OpenGL %s needed; this system offers %s", requiredVersionText().c_str(),
                            offered.c_str());
         MessageBox::showWarning(requirementMessage(offered), window_);

@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "capture/PngWriter.h"
-#include "support/ReviewImage.h"
 #include "rend/Texture2D.h"
 #include "scene/AmbientLight.h"
 #include "scene/AreaLight.h"
@@ -14,6 +13,7 @@
 #include "scene/PointLight.h"
 #include "scene/ProjectiveLight.h"
 #include "scene/SpotLight.h"
+#include "support/ReviewImage.h"
 
 namespace lighttest {
 

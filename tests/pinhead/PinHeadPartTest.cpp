@@ -200,7 +200,8 @@ void writeBytes(const std::string& path, const std::string& bytes, bool compress
     }
     gzFile out = gzopen(path.c_str(), "wb9");
     ASSERT_NE(out, nullptr) << path;
-    ASSERT_EQ(gzwrite(out, bytes.data(), static_cast<unsigned>(bytes.size())), static_cast<int>(bytes.size()));
+    ASSERT_EQ(gzwrite(out, bytes.data(), static_cast<unsigned>(bytes.size())),
+              static_cast<int>(bytes.size()));
     ASSERT_EQ(gzclose(out), Z_OK);
 }
 

@@ -17,10 +17,10 @@
 #include "scene/Material.h"
 #include "scene/MaterialBuilder.h"
 #include "scene/Scene.h"
-#include "support/ReviewImage.h"
 #include "scene/StateSet.h"
 #include "scene/SubModel.h"
 #include "scene/VAOModel.h"
+#include "support/ReviewImage.h"
 
 namespace {
 
@@ -306,7 +306,8 @@ TEST_F(SceneRenderTest, ObjectsAppearWhereTheCameraSeesThem) {
     std::vector<unsigned char> frame = renderAt(0.7f);
     ASSERT_TRUE(writePNG(dir + "/scene-forward.png", kSize, kSize, frame));
     std::string why;
-    EXPECT_TRUE(embertest::ReviewImage::matches(dir + "/scene-forward.png", kSize, kSize, 4, frame, true, &why))
+    EXPECT_TRUE(
+        embertest::ReviewImage::matches(dir + "/scene-forward.png", kSize, kSize, 4, frame, true, &why))
         << why;
     scenetest::expectNoGLErrorLogged();
 }

@@ -29,7 +29,8 @@ bool ReviewImage::matches(const std::string& path, int width, int height, int ch
     }
     const size_t row = static_cast<size_t>(width) * channels;
     if (pixels.size() != row * height) {
-        *why = "the frame has " + std::to_string(pixels.size()) + " bytes for " + std::to_string(row * height);
+        *why =
+            "the frame has " + std::to_string(pixels.size()) + " bytes for " + std::to_string(row * height);
         return false;
     }
     // The decoder stores rows bottom-up.

@@ -266,7 +266,8 @@ void SeedWriter::write(const std::string& directory) {
 
 const std::vector<std::string>& SeedWriter::refusedSeeds() {
     // The shader include expansions that must fail: a cycle and a missing file.
-    static const std::vector<std::string> refused = {"shader_include/cycle.txt", "shader_include/missing.txt"};
+    static const std::vector<std::string> refused = {"shader_include/cycle.txt",
+                                                     "shader_include/missing.txt"};
     return refused;
 }
 
