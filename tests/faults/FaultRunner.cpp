@@ -76,6 +76,29 @@ const char* verdictName(Verdict v) {
     return "?";
 }
 
+bool logNames(const std::string& log, const std::vector<std::string>& names) {
+    // The engine's words for a failure, as its loaders write them.
+    static const char* const kFailureWords[] = {
+        "nable",   "ailed",     "rror",        "issing",      "not found",   "out of memory",
+        "nvalid",  "nexpected", "ends early",  "ends before", "ends inside", "cut short",
+        "damaged", "announced", "exceeds",     "rong ",       "Bad ",        "bad ",
+        " no ",    "cycle",     "nterminated", "deeper than", "More than"};
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(start, end - start);
+        start = end + 1;
+        bool named = false;
+        for (const std::string& name : names)
+            named = named || (!name.empty() && line.find(name) != std::string::npos);
+        if (!named) continue;
+        for (const char* word : kFailureWords)
+            if (line.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
 int hangSeconds() {
     // Sanitized code runs several times slower.
 #if defined(__SANITIZE_ADDRESS__)

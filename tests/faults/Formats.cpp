@@ -656,6 +656,26 @@ const std::vector<Format>& formats() {
                            },
                            loadPoints<qm::PointFile::Orientations>, gzipBlocks, whole, true});
         t.back().shortestCut = 2;
+        // What each reader's lines name (the input's path counts for all).
+        const std::vector<std::pair<std::string, std::vector<std::string>>> names = {
+            {"png", {"PNG"}},
+            {"jpeg", {"JPEG"}},
+            {"mesh", {"mesh", "vertex", "index", "Index", "skinning"}},
+            {"mesh_gz", {"mesh", "vertex", "index", "Index", "skinning"}},
+            {"lightwave", {"LightwaveSceneLoader", "Envelope::read"}},
+            {"envelope", {"Envelope::read"}},
+            {"blit", {"BlitEngine::read"}},
+            {"shader_include", {"deferred/ambientlight.frag"}},
+            {"intro_params", {"BlitEngine::read", "Envelope::read", "PartParameters::load", "Intro::load"}},
+            {"flow_params", {"BlitEngine::read", "Envelope::read", "Flow::load"}},
+            {"pinhead_params",
+             {"BlitEngine::read", "Envelope::read", "PartParameters::load", "PinHead::load"}},
+            {"house_params", {"BlitEngine::read", "Envelope::read", "PartParameters::load", "House::load"}},
+            {"tunnel_params", {"BlitEngine::read", "Envelope::read", "PartParameters::load", "Tunnel::load"}},
+        };
+        for (Format& format : t)
+            for (const auto& entry : names)
+                if (entry.first == format.name) format.logNames = entry.second;
         return t;
     }();
     return table;
