@@ -6,7 +6,7 @@
 # happens to forgive (uninitialised values, NaN, reads outside a texture,
 # derivatives in branches) shows up as a different picture.
 # Both stills of a part must show something and lie within a root mean square
-# difference (ImageMagick's normalised RMSE) of TOLERANCE; both are kept in
+# difference (ImageMagick's normalised RMSE) of the part's tolerance; both are kept in
 # BINARY_DIR/review/drivers/ as PART-llvmpipe.png and PART-zink.png, with the
 # difference as PART-difference.png when the pair fails.
 # Usage: stills.sh RUN_DIR BINARY_DIR
@@ -24,11 +24,20 @@ command -v compare >/dev/null || skip_or_fail "ImageMagick's compare is needed (
 ls /usr/share/vulkan/icd.d/lvp_icd*.json >/dev/null 2>&1 ||
   skip_or_fail "lavapipe (mesa-vulkan-drivers) is needed (scripts/install-deps.sh)"
 
-# The largest difference measured between the two drivers, per part, was
-# 0.0046 (see README.md, "A second OpenGL driver"); the tolerance leaves
-# room for rounding that differs with the machine, and is still far below
-# what a black, missing or misplaced effect costs (0.05 and more).
-tolerance=${EMBER_STILL_TOLERANCE:-0.015}
+# Tolerances from the measured differences (README.md, "A second OpenGL
+# driver"): the parts agree to RMSE 0.00012 and less, except the Flow, whose
+# ink integrates every frame of its lead-in (640 at this frame rate), so the
+# drivers' own rounding of exp, sin and cos adds up (0.0015). Each tolerance
+# is about twice to eight times that: dust motes hashed differently on the
+# two drivers (a few hundred misplaced motes) cost 0.002 to 0.005 and fail.
+# EMBER_STILL_TOLERANCE, when set, is used for every part.
+tolerance_of() {
+  if [ -n "${EMBER_STILL_TOLERANCE:-}" ]; then echo "$EMBER_STILL_TOLERANCE"; return; fi
+  case $1 in
+    Flow) echo 0.003 ;;
+    *) echo 0.001 ;;
+  esac
+}
 size=640x360
 fps=10
 review=$bin_dir/review/drivers
@@ -72,6 +81,7 @@ parts=$dir/out.txt
 [ -s "$parts" ] || { fail "the demo lists no parts"; exit 1; }
 
 while IFS=$'\t' read -r name begin end; do
+  tolerance=$(tolerance_of "$name")
   beat=$(awk -v b="$begin" -v e="$end" 'BEGIN { printf "%g", int((b + e) / 2) }')
   ok=1
   for driver in llvmpipe zink; do

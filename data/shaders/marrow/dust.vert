@@ -17,31 +17,13 @@ uniform float projCoeffs[5];  // elements 0, 5, 11, 14, 15 of the inverse projec
 uniform float time;           // beats
 uniform sampler2D noise;
 
+#include <marrow/include/hash.glsl>
+
 flat out vec3 moteColor;
 flat out float moteDepth;
 
 const vec3 MOTE = vec3(1.0, 0.86, 0.68);
 const float BRIGHTNESS = 0.3;
-
-// The same bits on every driver: integer mixing of the position's bit
-// pattern. The usual fract(sin(x) * 43758.5453) keeps only the low bits of
-// sin at large arguments, which each implementation rounds its own way, so
-// the motes took other phases (other places, other twinkles) on other drivers.
-uint mixBits(uint x)
-{
-    x ^= x >> 16;
-    x *= 0x7feb352dU;
-    x ^= x >> 15;
-    x *= 0x846ca68bU;
-    x ^= x >> 16;
-    return x;
-}
-
-float hash(vec3 p)
-{
-    uvec3 b = floatBitsToUint(p);
-    return float(mixBits(b.x ^ mixBits(b.y ^ mixBits(b.z))) >> 8) * (1.0 / 16777216.0);
-}
 
 void main()
 {
