@@ -87,7 +87,9 @@ for t in "${TARGETS[@]}"; do
   [ -f "$SRC/tests/fuzz/dict/$t.dict" ] && dict=(-dict="$SRC/tests/fuzz/dict/$t.dict")
   if [ $LONG = 1 ]; then
     echo "== $t: $RUNS runs"
-    limit=(-runs="$RUNS")
+    # A long run shares the machine for hours, niced: an input the
+    # scheduler held up for a second is no hang. Ten seconds still is.
+    limit=(-runs="$RUNS" -timeout=10)
     before=$(find "$corpus" -type f | wc -l)
     started=$SECONDS
   else
@@ -109,10 +111,15 @@ for t in "${TARGETS[@]}"; do
     tmp=$B/merge/$t
     rm -rf "$tmp"
     mkdir -p "$tmp"
-    nice -n 19 "$B/fuzz/fuzz_$t" -merge=1 -rss_limit_mb=256 -malloc_limit_mb=128 -timeout=1 \
-      "$tmp" "$corpus" "$work" >/dev/null 2>&1
-    find "$corpus" -type f ! -name 'crash-*' ! -name 'leak-*' ! -name 'timeout-*' ! -name 'oom-*' -delete
-    cp "$tmp"/* "$corpus"/ 2>/dev/null || true
+    # The committed corpus is replaced only by a merge that finished.
+    if nice -n 19 "$B/fuzz/fuzz_$t" -merge=1 -rss_limit_mb=256 -malloc_limit_mb=128 -timeout=10 \
+        "$tmp" "$corpus" "$work" >"$B/work/$t.merge.log" 2>&1; then
+      find "$corpus" -type f ! -name 'crash-*' ! -name 'leak-*' ! -name 'timeout-*' ! -name 'oom-*' -delete
+      cp "$tmp"/* "$corpus"/ 2>/dev/null || true
+    else
+      echo "!! $t: the merge failed (build-fuzz/work/$t.merge.log); the corpus is left as it was"
+      status=1
+    fi
     # Figures of the run: inputs executed, the edges and features covered at
     # its end, and the committed corpus before and after the merge.
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$B/work/$t.log" | tail -n 1)
