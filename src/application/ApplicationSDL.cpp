@@ -70,7 +70,9 @@ std::string ApplicationSDL::describeContext(const std::string& version, const st
 namespace {
 
 // GL_VERSION and GL_RENDERER of a context made with the attributes set, on a
-// hidden window of its own; empty when the driver refuses it.
+// hidden window of its own; empty when the driver refuses it. A core request
+// that comes back as another kind of context (SDL falls back to whatever GLX
+// gives after a refused request) counts as refused.
 std::string probeContext(int major, int minor, int profile) {
     SDL_GL_ResetAttributes();
     if (major > 0) {
@@ -83,11 +85,16 @@ std::string probeContext(int major, int minor, int profile) {
     std::string description;
     if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
         using GetString = const GLubyte* (*)(GLenum);
+        using GetIntegerv = void (*)(GLenum, GLint*);
         const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-        if (getString && SDL_GL_MakeCurrent(window, context) == 0) {
+        const auto getIntegerv = reinterpret_cast<GetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"));
+        if (getString && getIntegerv && SDL_GL_MakeCurrent(window, context) == 0) {
             const GLubyte* version = getString(GL_VERSION);
             const GLubyte* renderer = getString(GL_RENDERER);
-            if (version)
+            GLint mask = 0;
+            if (profile == SDL_GL_CONTEXT_PROFILE_CORE) getIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
+            const bool asked = profile != SDL_GL_CONTEXT_PROFILE_CORE || (mask & GL_CONTEXT_CORE_PROFILE_BIT);
+            if (version && asked)
                 description =
                     ApplicationSDL::describeContext(reinterpret_cast<const char*>(version),
                                                     renderer ? reinterpret_cast<const char*>(renderer) : "");
