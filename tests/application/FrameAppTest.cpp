@@ -268,7 +268,8 @@ TEST(FrameApp, ContextBelowTheRequestIsRefused) {
         ASSERT_NE(box, std::string::npos) << log;
         EXPECT_NE(log.find(offers, box), std::string::npos) << log.substr(box, 300);
         EXPECT_LT(findLine(log, "createWindow failed"), box);
-        EXPECT_NE(log.find(needed + "; this system offers OpenGL " + c.limit), std::string::npos) << log;
+        EXPECT_NE(log.find(needed + " needed; this system offers OpenGL " + c.limit), std::string::npos)
+            << log;
         EXPECT_FALSE(contains(log, "Application has quit"));
         // Every attempt asked for the same version.
         size_t at = 0;
