@@ -223,21 +223,24 @@ TEST_F(PinHeadTest, AfterLightingDrawsDustConesAndLines) {
     GLCalls calls;
     record(&calls);
     // Every mote goes through the pipeline once.
-    GLuint query = 0;
-    glGenQueries(1, &query);
-    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+    GLuint queries[2] = {0, 0};  // one per target: a query object keeps its first target
+    glGenQueries(2, queries);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, queries[0]);
     part->afterLighting(device_.get(), view, 240.0f);
     glEndQuery(GL_PRIMITIVES_GENERATED);
     record(nullptr);
     GLuint primitives = 0;
-    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &primitives);
+    glGetQueryObjectuiv(queries[0], GL_QUERY_RESULT, &primitives);
     EXPECT_EQ(part->uvOffset()[1], 30.0f);
     const GLuint volslice = programRegistry().get("marrow/volslice")->glName();
     EXPECT_EQ(std::count(calls.programs.begin(), calls.programs.end(), volslice), 1);
-    // The dust first, with its own program, once; the cones draw in the states it left.
+    // The dust first (after the state reset's program 0), with its own
+    // program, once; the cones draw in the states it left.
     const GLuint dust = programRegistry().get("marrow/dust")->glName();
-    ASSERT_FALSE(calls.programs.empty());
-    EXPECT_EQ(calls.programs.front(), dust);
+    const auto first =
+        std::find_if(calls.programs.begin(), calls.programs.end(), [](GLuint p) { return p != 0; });
+    ASSERT_NE(first, calls.programs.end());
+    EXPECT_EQ(*first, dust);
     EXPECT_EQ(std::count(calls.programs.begin(), calls.programs.end(), dust), 1);
     EXPECT_LT(std::find(calls.programs.begin(), calls.programs.end(), dust) - calls.programs.begin(),
               std::find(calls.programs.begin(), calls.programs.end(), volslice) - calls.programs.begin());
@@ -252,12 +255,12 @@ TEST_F(PinHeadTest, AfterLightingDrawsDustConesAndLines) {
     EXPECT_EQ(primitives, static_cast<GLuint>(PinHead::DustParticles) + triangles);
     // And the motes reach the picture: the dust alone, in the frame's states,
     // passes fragments.
-    glBeginQuery(GL_SAMPLES_PASSED, query);
+    glBeginQuery(GL_SAMPLES_PASSED, queries[1]);
     part->dust()->render(device_.get(), *part, view, 240.0f);
     glEndQuery(GL_SAMPLES_PASSED);
     GLuint samples = 0;
-    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &samples);
-    glDeleteQueries(1, &query);
+    glGetQueryObjectuiv(queries[1], GL_QUERY_RESULT, &samples);
+    glDeleteQueries(2, queries);
     EXPECT_GT(samples, 0u);
     EXPECT_EQ(posttest::readLog().find("GL_INVALID"), std::string::npos) << posttest::readLog();
     part->terminate();
