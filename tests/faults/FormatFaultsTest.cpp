@@ -96,7 +96,12 @@ Verdict runCase(const Format& format, const Case& c, const std::string& original
         const LoadResult result = format.load(c.input);
         faults::failWindowAllocation(0);
         ember::Logger::instance().close();
-        verdict = judge(format, c, result, readText("case.log"), original, required);
+        const std::string log = readText("case.log");
+        verdict = judge(format, c, result, log, original, required);
+        // What such a refusal did say, for whoever mends its reader.
+        if (verdict == Verdict::Unlogged)
+            std::fprintf(stderr, "refused without a reason: %s; its log: %s\n", c.name.c_str(),
+                         log.empty() ? "(empty)" : log.substr(0, log.find('\n')).c_str());
     }
     if (faults::liveAllocations() > liveBefore) {
         // A node the parser had made but not yet linked is lost when the
