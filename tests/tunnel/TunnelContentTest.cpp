@@ -9,6 +9,7 @@
 #include <string>
 
 #include "LightwaveSceneLoader.h"
+#include "Schedule.h"
 #include "loaders/gzstream.h"
 #include "parts/Tunnel.h"
 #include "parts/TunnelLightNodeOp.h"
@@ -19,19 +20,19 @@ namespace {
 
 const std::string kData = std::string(EMBER_RUN_DIR) + "/data/";
 
-constexpr float kBegin = 356.0f;
-constexpr float kEnd = 490.0f;
-// The song's last statement, a boom off the phrase grid.
-constexpr float kLastStatement = 448.0f;
+constexpr float kBegin = qm::Schedule::Tunnel.begin;
+constexpr float kEnd = qm::Schedule::Tunnel.end;
+// The song's last statement (where the breakdown ends), a boom off the phrase grid.
+constexpr float kLastStatement = qm::Schedule::BreakdownEnd;
 
-// Phrase starts (every 16 beats from the part's first) and the last statement.
+// Phrase starts (counted from the part's first beat) and the last statement.
 bool onTheMusic(float beat) {
-    const float phrase = (beat - kBegin) / 16.0f;
+    const float phrase = (beat - kBegin) / qm::Schedule::Phrase;
     return phrase == std::floor(phrase) || beat == kLastStatement;
 }
 
 TEST(TunnelContent, TheSceneHasItsShotsAndOneProjectorPerShadowMap) {
-    ember::Ref<ember::LightwaveSceneLoader> loader(new ember::LightwaveSceneLoader(140.0f));
+    ember::Ref<ember::LightwaveSceneLoader> loader(new ember::LightwaveSceneLoader(qm::Schedule::Tempo));
     ASSERT_TRUE(loader->open(kData + "scenes/tunnel.lwz"));
     int cameras = 0, projectors = 0;
     for (const ember::SceneItem& item : loader->items()) {
@@ -53,7 +54,7 @@ TEST(TunnelContent, CutsAndTheVoxelSwitchLandOnTheMusic) {
     ember::gzifstream in((kData + "tunnel.dat").c_str());
     ASSERT_TRUE(part->load(in));
 
-    ember::Ref<ember::LightwaveSceneLoader> loader(new ember::LightwaveSceneLoader(140.0f));
+    ember::Ref<ember::LightwaveSceneLoader> loader(new ember::LightwaveSceneLoader(qm::Schedule::Tempo));
     ASSERT_TRUE(loader->open(kData + "scenes/tunnel.lwz"));
     int cameras = 0;
     for (const ember::SceneItem& item : loader->items()) cameras += item.kind == ember::SceneItem::CameraItem;
