@@ -9,6 +9,7 @@ PKGS=(
   libopenvdb-dev libboost-dev libopenmesh-dev libmeshoptimizer-dev
   fonts-league-spartan fonts-inter
   xvfb xauth xdotool x11-utils xfonts-base libgl1-mesa-dri libegl-dev libegl-mesa0 mesa-utils
+  mesa-vulkan-drivers libvulkan1
   clang clang-format libclang-rt-14-dev
   ffmpeg parallel rsync vorbis-tools imagemagick sox libxml2-utils glslang-tools aubio-tools
 )

@@ -19,7 +19,26 @@ xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset")
 
 echo "== regular build"
 scripts/build.sh build
-"${xvfb[@]}" ctest --test-dir build --output-on-failure -j "$jobs"
+# drivers.stills belongs to the second driver's pass below.
+"${xvfb[@]}" ctest --test-dir build --output-on-failure -j "$jobs" -LE '^stills$'
+
+if [ "${EMBER_SKIP_ZINK:-0}" != 1 ]; then
+  # The second OpenGL driver: zink (Mesa's OpenGL on Vulkan) over lavapipe
+  # runs every shader through SPIR-V and a Vulkan back end. The renderer's
+  # and the parts' GL tests, the parts check, and a still per part compared
+  # with llvmpipe's. EMBER_GL_RENDERER makes every GL test fail on another
+  # renderer: Mesa falls back to llvmpipe when zink cannot start.
+  echo "== second driver (zink over lavapipe)"
+  renderer=$("${xvfb[@]}" env GALLIUM_DRIVER=zink glxinfo -B 2>/dev/null | sed -n 's/^OpenGL renderer string: //p')
+  case $renderer in
+    zink*) echo "renderer: $renderer" ;;
+    *) echo "FAIL: GALLIUM_DRIVER=zink gives the renderer '${renderer}'"; exit 1 ;;
+  esac
+  zink_started=$SECONDS
+  "${xvfb[@]}" env GALLIUM_DRIVER=zink EMBER_GL_RENDERER=zink ctest --test-dir build --output-on-failure \
+    -j "$jobs" -L '^(rend|lighting|post|scene|scene_anim|voxel|intro|flow|pinhead|house|tunnel|zink|stills)$'
+  echo "second driver: $((SECONDS - zink_started)) s"
+fi
 
 if [ "${EMBER_SKIP_SANITIZERS:-0}" != 1 ]; then
   echo "== sanitizer build (ASan + UBSan)"
@@ -30,5 +49,5 @@ if [ "${EMBER_SKIP_SANITIZERS:-0}" != 1 ]; then
   # llvmpipe rasterizes on the calling thread: LeakSanitizer's exit-time
   # thread stop has then no driver worker threads to trip over.
   export LP_NUM_THREADS=0
-  "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE scripts
+  "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE '^(scripts|stills)$'
 fi

@@ -7,7 +7,9 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "application/KeyTranslation.h"
 #include "application/MessageBox.h"
@@ -49,6 +51,78 @@ void ApplicationSDL::contextVersion(int glVersion, int& major, int& minor) {
     }
 }
 
+std::string ApplicationSDL::requiredVersionText() const {
+    int major = 3, minor = 3;
+    contextVersion(settings_.glVersion, major, minor);
+    return std::to_string(major) + "." + std::to_string(minor) + " (core profile)";
+}
+
+std::string ApplicationSDL::requirementMessage(const std::string& offered) const {
+    return "Unable to initiate OpenGL " + requiredVersionText() + ", which this program needs.\n\n" +
+           "This system offers " + offered + ".";
+}
+
+std::string ApplicationSDL::describeContext(const std::string& version, const std::string& renderer) {
+    if (version.empty()) return "no OpenGL context";
+    return "OpenGL " + version + (renderer.empty() ? std::string() : " on " + renderer);
+}
+
+namespace {
+
+// GL_VERSION and GL_RENDERER of a context made with the attributes set, on a
+// hidden window of its own; empty when the driver refuses it. A core request
+// that comes back as another kind of context (SDL falls back to whatever GLX
+// gives after a refused request) counts as refused.
+std::string probeContext(int major, int minor, int profile) {
+    SDL_GL_ResetAttributes();
+    if (major > 0) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, major);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, minor);
+    }
+    if (profile != 0) SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, profile);
+    SDL_Window* window = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window) return {};
+    std::string description;
+    if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
+        using GetString = const GLubyte* (*)(GLenum);
+        using GetIntegerv = void (*)(GLenum, GLint*);
+        const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        const auto getIntegerv = reinterpret_cast<GetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"));
+        if (getString && getIntegerv && SDL_GL_MakeCurrent(window, context) == 0) {
+            const GLubyte* version = getString(GL_VERSION);
+            const GLubyte* renderer = getString(GL_RENDERER);
+            GLint mask = 0;
+            if (profile == SDL_GL_CONTEXT_PROFILE_CORE) getIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
+            const bool asked = profile != SDL_GL_CONTEXT_PROFILE_CORE || (mask & GL_CONTEXT_CORE_PROFILE_BIT);
+            if (version && asked)
+                description =
+                    ApplicationSDL::describeContext(reinterpret_cast<const char*>(version),
+                                                    renderer ? reinterpret_cast<const char*>(renderer) : "");
+            SDL_GL_MakeCurrent(window, nullptr);
+        }
+        SDL_GL_DeleteContext(context);
+    }
+    SDL_DestroyWindow(window);
+    return description;
+}
+
+}  // namespace
+
+std::string ApplicationSDL::offeredContext() {
+    // The newest core profile the driver grants, from 4.6 down to 3.2 (the
+    // first with one); failing that, whatever a context without a profile
+    // gives (a compatibility or legacy context reports its own version).
+    static const int kCore[][2] = {{4, 6}, {4, 5}, {4, 4}, {4, 3}, {4, 2}, {4, 1}, {4, 0}, {3, 3}, {3, 2}};
+    std::string offered;
+    for (const auto& v : kCore) {
+        offered = probeContext(v[0], v[1], SDL_GL_CONTEXT_PROFILE_CORE);
+        if (!offered.empty()) break;
+    }
+    if (offered.empty()) offered = probeContext(0, 0, 0);
+    SDL_GL_ResetAttributes();
+    return offered.empty() ? describeContext("", "") : offered;
+}
+
 bool ApplicationSDL::run() {
     if (!onConfigure()) return false;
     if (!initiate()) return false;
@@ -64,8 +138,17 @@ bool ApplicationSDL::run() {
 
 bool ApplicationSDL::initiate() {
     Logger& log = Logger::instance();
+    contextRefused_ = false;
     if (!createWindow()) {
         log.writeLine("createWindow failed");
+        // A window without the context the demo asks for: the viewer learns
+        // what is needed and what this system offers instead.
+        if (contextRefused_) {
+            const std::string offered = offeredContext();
+            log.writeFormatted("OpenGL %s needed; this system offers %s", requiredVersionText().c_str(),
+                               offered.c_str());
+            MessageBox::showWarning(requirementMessage(offered), nullptr);
+        }
         return false;
     }
 
@@ -85,7 +168,14 @@ bool ApplicationSDL::initiate() {
 
     if (log.checkExtensions(settings_.glVersion) != 0) {
         log.writeLine("checkExtensions failed");
-        MessageBox::showWarning("Unable to initiate OpenGL 3.3", window_);
+        // The context was made, but its driver reports a lower version.
+        const GLubyte* version = glGetString(GL_VERSION);
+        const GLubyte* renderer = glGetString(GL_RENDERER);
+        const std::string offered = describeContext(version ? reinterpret_cast<const char*>(version) : "",
+                                                    renderer ? reinterpret_cast<const char*>(renderer) : "");
+        log.writeFormatted("OpenGL %s needed; this system offers %s", requiredVersionText().c_str(),
+                           offered.c_str());
+        MessageBox::showWarning(requirementMessage(offered), window_);
         return false;
     }
 
@@ -284,6 +374,7 @@ bool ApplicationSDL::createWindowAndContext(bool specialFormat) {
     holdGLDriver();
     if (!createGLContext()) {
         log.writeLine("createGLContext failed");
+        contextRefused_ = true;
         SDL_DestroyWindow(window_);
         window_ = nullptr;
         return false;

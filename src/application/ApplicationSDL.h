@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "application/Application.h"
 #include "application/FrameSurface.h"
@@ -34,6 +35,14 @@ public:
     // The context version a glVersion index asks for: 0 = 3.3, 1 = 4.0,
     // 2 = 4.1, 3 = 4.2, 4 = 4.3, anything else 3.3.
     static void contextVersion(int glVersion, int& major, int& minor);
+
+    // What the window system offers when the demo's context is refused: the
+    // newest core profile the driver grants, else the version of a context
+    // without a profile, as "OpenGL <GL_VERSION> on <GL_RENDERER>"; "no OpenGL
+    // context" when none is granted. Needs SDL video initialised.
+    static std::string offeredContext();
+    // "OpenGL <version> on <renderer>" ("no OpenGL context" for an empty version).
+    static std::string describeContext(const std::string& version, const std::string& renderer);
 
     // True while full screen shows the width x height frame scaled to the
     // desktop-sized window (the display mode could not be changed).
@@ -86,12 +95,18 @@ private:
     void createScaledFrame();
     // Back from full screen to a centred window of width x height.
     void restoreWindowed();
+    // "M.m (core profile)": the version the settings' glVersion index asks for.
+    std::string requiredVersionText() const;
+    // The viewer's message when the required context cannot be had: the
+    // version needed and what the system offers.
+    std::string requirementMessage(const std::string& offered) const;
 
     SDL_Window* window_ = nullptr;
     void* glContext_ = nullptr;  // SDL_GLContext
     bool videoInitialised_ = false;
     bool cursorHidden_ = false;
     bool scaledFullscreen_ = false;  // desktop full screen taken, frame not yet created
+    bool contextRefused_ = false;    // the last createWindow failed at the context
     Ref<FrameSurface> scaledFrame_;
     uint32_t closeEvent_ = 0;  // registered event type posted by quit()
 };

@@ -234,7 +234,9 @@ TEST(FrameApp, FormatAndStartState) {
 }
 
 // A driver limited below the request refuses the context: the start fails
-// with the logged lines, no other version is tried, and the exit code is 0.
+// with the logged lines, no other version is tried for the demo, the exit
+// code is 0, and the viewer is told the version needed and the newest one
+// the driver grants instead.
 TEST(FrameApp, ContextBelowTheRequestIsRefused) {
     REQUIRE_DISPLAY();
     struct Case {
@@ -260,7 +262,14 @@ TEST(FrameApp, ContextBelowTheRequestIsRefused) {
         EXPECT_NE(findLine(log, "createWindow failed"), std::string::npos);
         EXPECT_FALSE(contains(log, "Create OpenGL context for version"));
         EXPECT_FALSE(contains(log, "[driver]"));
-        EXPECT_FALSE(contains(log, "test: message box"));  // this failure shows no box
+        const std::string needed = std::string("OpenGL ") + c.requested + " (core profile)";
+        const std::string offers = std::string("This system offers OpenGL ") + c.limit + " (Core Profile)";
+        const size_t box = log.find("test: message box \"Emberline\": Unable to initiate " + needed);
+        ASSERT_NE(box, std::string::npos) << log;
+        EXPECT_NE(log.find(offers, box), std::string::npos) << log.substr(box, 300);
+        EXPECT_LT(findLine(log, "createWindow failed"), box);
+        EXPECT_NE(log.find(needed + " needed; this system offers OpenGL " + c.limit), std::string::npos)
+            << log;
         EXPECT_FALSE(contains(log, "Application has quit"));
         // Every attempt asked for the same version.
         size_t at = 0;
@@ -274,7 +283,7 @@ TEST(FrameApp, ContextBelowTheRequestIsRefused) {
 
 // A context that is created but whose driver reports a lower version fails
 // the version check: the report names the missing version and the viewer is
-// told that OpenGL 3.3 could not be initiated.
+// told the version needed and the one the driver reports.
 TEST(FrameApp, MissingVersionFailsTheStart) {
     REQUIRE_DISPLAY();
     apptest::TestDir dir;
@@ -283,11 +292,14 @@ TEST(FrameApp, MissingVersionFailsTheStart) {
     ASSERT_NE(missing, std::string::npos) << log.substr(0, 400);
     EXPECT_NE(log.find("\tMissing GLEW_VERSION_4_2\n[extensions]\n"), std::string::npos);
     const size_t failed = findLine(log, "checkExtensions failed");
-    const size_t box = findLine(log, "test: message box \"Emberline\": Unable to initiate OpenGL 3.3");
+    const size_t box =
+        log.find("test: message box \"Emberline\": Unable to initiate OpenGL 4.2 (core profile)");
     ASSERT_NE(failed, std::string::npos);
     ASSERT_NE(box, std::string::npos);
     EXPECT_LT(missing, failed);
     EXPECT_LT(failed, box);
+    EXPECT_NE(log.find("This system offers OpenGL 4.1 (Core Profile)", box), std::string::npos)
+        << log.substr(box, 300);
     EXPECT_FALSE(contains(log, "test: context"));  // onInitiate never ran
     EXPECT_FALSE(contains(log, "Application has quit"));
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/GLTestContext.h"
+#include "support/ReviewImage.h"
 
 namespace {
 
@@ -335,7 +336,11 @@ TEST_F(LoadingScreenShaderTest, FrameForReview) {
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
-    EXPECT_GT(std::filesystem::file_size(path), 1000u);
+    // The saved picture is the frame, the right way up ...
+    std::string why;
+    EXPECT_TRUE(embertest::ReviewImage::matches(path, kWidth, kHeight, 4, frame, true, &why)) << why;
+    // ... and the frame shows the card and the bar, not a cleared target.
+    EXPECT_GT(maxDifference(frame, render(0.0f, 0.0f), 0, kHeight), 100);
 }
 
 }  // namespace

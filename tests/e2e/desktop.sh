@@ -12,9 +12,10 @@ mkdir -p "$review"
 server=
 trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/skip.sh"
 
 for tool in Xvfb xdotool xwininfo import convert; do
-  command -v $tool >/dev/null || { echo "SKIP: $tool is needed"; exit 0; }
+  command -v $tool >/dev/null || skip_or_fail "$tool is needed (scripts/install-deps.sh)"
 done
 
 # Starts a private X server with one screen of $1 (WIDTHxHEIGHT) and exports DISPLAY.

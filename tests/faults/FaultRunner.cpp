@@ -76,6 +76,40 @@ const char* verdictName(Verdict v) {
     return "?";
 }
 
+bool logNames(const std::string& log, const std::vector<std::string>& names) {
+    // The engine's words for a failure, as its loaders write them.
+    static const char* const kFailureWords[] = {
+        "nable",      "ailed",     "rror",        "issing",      "not found",   "out of memory",
+        "nvalid",     "nexpected", "ends early",  "ends before", "ends inside", "cut short",
+        "damaged",    "announced", "exceeds",     "rong ",       "Bad ",        "bad ",
+        " no ",       "cycle",     "nterminated", "deeper than", "More than",   "expected",
+        "ends where", "without",   "descendants", "outside"};
+    std::vector<std::string> lines;
+    std::vector<size_t> depths;
+    for (size_t start = 0; start < log.size();) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(start, end - start);
+        const size_t depth = line.find_first_not_of('\t');
+        lines.push_back(line);
+        depths.push_back(depth == std::string::npos ? line.size() : depth);
+        start = end + 1;
+    }
+    // An entry is a line with the deeper lines under it: a located message
+    // is its "file : Class::method +line" line with the text below it.
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string entry = lines[i];
+        for (size_t k = i + 1; k < lines.size() && depths[k] > depths[i]; ++k) entry += "\n" + lines[k];
+        bool named = false;
+        for (const std::string& name : names)
+            named = named || (!name.empty() && entry.find(name) != std::string::npos);
+        if (!named) continue;
+        for (const char* word : kFailureWords)
+            if (entry.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
 int hangSeconds() {
     // Sanitized code runs several times slower.
 #if defined(__SANITIZE_ADDRESS__)

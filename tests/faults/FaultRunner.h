@@ -51,6 +51,14 @@ Verdict sanitizerVerdict(const std::string& outputPath);
 // The time limit for one case: generous, a hang is a case that never ends.
 int hangSeconds();
 
+// A refusal's reason, as every case of the matrix judges it: a line of the
+// log that names what was refused (contains one of names) and says that it
+// failed (one of the engine's failure words: "unable", "failed", "error",
+// "missing", "not found", "out of memory", "invalid", "unexpected end", "ends
+// early", "cut short", "damaged", "wrong", "bad", ...). A log with other
+// lines only, however many, gives no reason.
+bool logNames(const std::string& log, const std::vector<std::string>& names);
+
 // One figure line: every case of one format, counted by verdict.
 struct FigureLine {
     explicit FigureLine(std::string name) : name(std::move(name)) {}

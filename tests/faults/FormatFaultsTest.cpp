@@ -5,10 +5,11 @@
 // damage the format can notice, or refuse without a reason. Each format
 // prints one figure line (and writes it to fault-matrix/ in the build tree).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 
@@ -43,15 +44,30 @@ struct Case {
     size_t firstFlip = 0;     // flips: the lowest offset damaged
 };
 
-long fileSize(const char* path) {
-    struct stat st {};
-    return stat(path, &st) == 0 ? static_cast<long>(st.st_size) : 0;
+std::string readText(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// How the format's answer to one case is judged.
-Verdict judge(const Format& format, const Case& c, const LoadResult& result, bool logged,
+// The names a refusal's line may carry: the reader's own and the input's
+// path (an in-memory file, reached as /proc/self/fd/N or through a link
+// named ember-fuzz-*).
+std::vector<std::string> namesOf(const Format& format) {
+    std::vector<std::string> names = format.logNames;
+    names.push_back("/proc/self/fd/");
+    names.push_back("ember-fuzz-");
+    return names;
+}
+
+// How the format's answer to one case is judged. A refusal needs its reason:
+// handed back by the code, or a failure line in the log that names the
+// reader or the input (any other log text is no reason).
+Verdict judge(const Format& format, const Case& c, const LoadResult& result, const std::string& log,
               const std::string& original, size_t required) {
-    if (!result.ok) return logged || !result.reason.empty() ? Verdict::Rejected : Verdict::Unlogged;
+    const bool logged = !log.empty();
+    if (!result.ok)
+        return faults::logNames(log, namesOf(format)) || !result.reason.empty() ? Verdict::Rejected
+                                                                                : Verdict::Unlogged;
     if (result.digest == original) return Verdict::Same;
     bool noticeable = true;
     switch (c.damage) {
@@ -79,7 +95,13 @@ Verdict runCase(const Format& format, const Case& c, const std::string& original
         faults::failWindowAllocation(c.allocation);
         const LoadResult result = format.load(c.input);
         faults::failWindowAllocation(0);
-        verdict = judge(format, c, result, fileSize("case.log") > 0, original, required);
+        ember::Logger::instance().close();
+        const std::string log = readText("case.log");
+        verdict = judge(format, c, result, log, original, required);
+        // What such a refusal did say, for whoever mends its reader.
+        if (verdict == Verdict::Unlogged)
+            std::fprintf(stderr, "refused without a reason: %s; its log: %s\n", c.name.c_str(),
+                         log.empty() ? "(empty)" : log.substr(0, log.find('\n')).c_str());
     }
     if (faults::liveAllocations() > liveBefore) {
         // A node the parser had made but not yet linked is lost when the

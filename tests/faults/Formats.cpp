@@ -45,6 +45,9 @@ using ember::fuzz::OfflineTunnel;
 using soundtest::readBytes;
 
 const std::string kData = EMBER_RUN_DIR "/data/";
+// The PinHead's point files as the content tool writes them (gzip).
+const char* const kShippedVoxels = "models/head.vox";
+const char* const kShippedOrientations = "models/pinhead.ori";
 
 // A generated content file; an empty sample list fails the matrix's test.
 std::vector<Bytes> dataFiles(std::initializer_list<const char*> names) {
@@ -635,6 +638,49 @@ const std::vector<Format>& formats() {
         t.push_back(Format{
             "pin_orientations", [] { return std::vector<Bytes>{pointSample<qm::PointFile::Orientations>()}; },
             loadPoints<qm::PointFile::Orientations>, pointBlocks<qm::PointFile::Orientations>, whole, false});
+        // The point files as the demo ships them: gzip, read through the same
+        // stream as the plain ones; the sample compressed and the shipped file.
+        t.push_back(Format{"voxel_points_gz",
+                           [] {
+                               std::vector<Bytes> out{gzipBytes(pointSample<qm::PointFile::Voxels>())};
+                               for (Bytes& b : dataFiles({kShippedVoxels})) out.push_back(std::move(b));
+                               return out;
+                           },
+                           loadPoints<qm::PointFile::Voxels>, gzipBlocks, whole, true});
+        t.back().shortestCut = 2;
+        t.push_back(Format{"pin_orientations_gz",
+                           [] {
+                               std::vector<Bytes> out{gzipBytes(pointSample<qm::PointFile::Orientations>())};
+                               for (Bytes& b : dataFiles({kShippedOrientations})) out.push_back(std::move(b));
+                               return out;
+                           },
+                           loadPoints<qm::PointFile::Orientations>, gzipBlocks, whole, true});
+        t.back().shortestCut = 2;
+        // What each reader's lines name (the input's path counts for all).
+        const std::vector<std::pair<std::string, std::vector<std::string>>> names = {
+            {"png", {"PNG"}},
+            {"jpeg", {"JPEG"}},
+            {"mesh", {"mesh", "vertex", "index", "Index", "skinning", "RAWMeshLoader::"}},
+            {"mesh_gz", {"mesh", "vertex", "index", "Index", "skinning", "RAWMeshLoader::"}},
+            {"lightwave", {"LightwaveSceneLoader::", "Envelope::"}},
+            {"envelope", {"Envelope::"}},
+            {"blit", {"BlitEngine::"}},
+            {"shader_include", {"deferred/ambientlight.frag", "ShaderLoader::"}},
+            {"intro_params", {"BlitEngine::", "Envelope::", "PartParameters::", "Intro::"}},
+            {"flow_params", {"BlitEngine::", "Envelope::", "PartParameters::", "Flow::"}},
+            {"pinhead_params", {"BlitEngine::", "Envelope::", "PartParameters::", "PinHead::"}},
+            {"house_params", {"BlitEngine::", "Envelope::", "PartParameters::", "House::"}},
+            {"tunnel_params", {"BlitEngine::", "Envelope::", "PartParameters::", "Tunnel::"}},
+            {"instances", {"InstanceFile::"}},
+            {"instances_anim", {"InstanceFile::"}},
+            {"voxel_points", {"PointFile::"}},
+            {"pin_orientations", {"PointFile::"}},
+            {"voxel_points_gz", {"PointFile::"}},
+            {"pin_orientations_gz", {"PointFile::"}},
+        };
+        for (Format& format : t)
+            for (const auto& entry : names)
+                if (entry.first == format.name) format.logNames = entry.second;
         return t;
     }();
     return table;

@@ -53,6 +53,9 @@ struct Format {
     // The library whose parser loses memory when an allocation fails inside
     // it (it is not exception safe); empty when every such loss is ours.
     std::string leakyLibrary;
+    // What the reader's log lines name besides the input's path: a refusal
+    // is given a reason by a failure line naming one of these or the path.
+    std::vector<std::string> logNames;
 };
 
 // The table, in the order the figure lines are printed.

@@ -45,15 +45,7 @@ bool listed(const std::vector<std::string>& list, const std::string& file) {
 // extension: loaders name meshes and programs by their manifest names) and
 // says that something failed.
 bool logNames(const std::string& log, const std::string& what) {
-    const std::string stem = fs::path(what).stem().string();
-    std::istringstream lines(log);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.find(stem) == std::string::npos) continue;
-        for (const char* word : {"nable", "ailed", "rror", "issing", "not found", "out of memory"})
-            if (line.find(word) != std::string::npos) return true;
-    }
-    return false;
+    return faults::logNames(log, {fs::path(what).stem().string()});
 }
 
 // Every content file, relative to data/, sorted; listed once.

@@ -18,7 +18,7 @@ template <class OfflinePartType>
 int fuzzPartFile(const uint8_t* data, size_t size, float firstBeat, float endBeat) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     Ref<OfflinePartType> part(new OfflinePartType);
-    if (!part->load(in)) return 0;
+    if (!part->load(in)) return kRefused;
 
     volatile float sum = 0.0f;
     const qm::PartParameters& items = part->parameters();
@@ -32,7 +32,7 @@ int fuzzPartFile(const uint8_t* data, size_t size, float firstBeat, float endBea
     std::istringstream again(out.str());
     Ref<OfflinePartType> copy(new OfflinePartType);
     if (!copy->load(again)) std::abort();
-    return 0;
+    return kLoaded;
 }
 
 }  // namespace ember::fuzz

@@ -282,9 +282,13 @@ TEST(VoxelSourceHook, CollectsAndDisablesExactlyTheObjectLayers) {
     }
     Ref<ember::LightwaveSceneLoader> loader(new ember::LightwaveSceneLoader(140.0f));
     ASSERT_TRUE(loader->open("scenes/hook.lws")) << readLog();
-    ember::MeshBin bin;
-    bin.indexCount = 3;
-    Ref<ember::Mesh> mesh(new ember::Mesh({}, {}, {bin, bin, bin}));
+    // Layer n draws bin n - 1; bins of different sizes tell the layers apart.
+    std::vector<ember::MeshBin> bins(3);
+    for (size_t i = 0; i < bins.size(); ++i) {
+        bins[i].firstIndex = static_cast<uint32_t>(30 * i);
+        bins[i].indexCount = static_cast<uint32_t>(3 * (i + 1));
+    }
+    Ref<ember::Mesh> mesh(new ember::Mesh({}, {}, bins));
     Ref<ember::Group> root(new ember::Group());
     std::vector<Ref<ember::Node>> targets;
     qm::VoxelSourceHook op(&targets);
@@ -294,10 +298,18 @@ TEST(VoxelSourceHook, CollectsAndDisablesExactlyTheObjectLayers) {
         EXPECT_TRUE(node->isDrawable());
         EXPECT_FALSE(node->enabled);
     }
-    // In item order: layers 1, 3 (under the null) and 2.
-    EXPECT_EQ(static_cast<ember::SubModel*>(targets[0].get())->indexCount, 3);
+    // In item order: layers 1, 3 (under the null) and 2, each with its own bin.
+    const uint32_t layers[3] = {1, 3, 2};
+    for (size_t i = 0; i < targets.size(); ++i) {
+        SCOPED_TRACE("target " + std::to_string(i));
+        const auto* model = static_cast<ember::SubModel*>(targets[i].get());
+        EXPECT_EQ(model->indexCount, static_cast<int32_t>(3 * layers[i]));
+        EXPECT_EQ(model->firstIndex, static_cast<int32_t>(30 * (layers[i] - 1)));
+    }
     ASSERT_NE(targets[1]->parent(), nullptr);
     EXPECT_EQ(targets[1]->parent()->type(), ember::NodeType::Group);
+    EXPECT_EQ(targets[0]->parent(), root.get());
+    EXPECT_EQ(targets[2]->parent(), root.get());
     // Everything else the loader built is left enabled and uncollected.
     int others = 0;
     std::vector<ember::Node*> stack = {root.get()};

@@ -13,6 +13,7 @@
 #include "scene/PointLight.h"
 #include "scene/ProjectiveLight.h"
 #include "scene/SpotLight.h"
+#include "support/ReviewImage.h"
 
 namespace lighttest {
 
@@ -372,9 +373,12 @@ namespace {
 void writeReview(const std::string& name, const std::vector<uint8_t>& rgbTopFirst) {
     const std::string dir = std::string(EMBER_BINARY_DIR) + "/review";
     std::filesystem::create_directories(dir);
+    const std::string path = dir + "/" + name + ".png";
     std::string error;
-    EXPECT_TRUE(qm::PngWriter::write(dir + "/" + name + ".png", kWidth, kHeight, rgbTopFirst, &error))
-        << error;
+    ASSERT_TRUE(qm::PngWriter::write(path, kWidth, kHeight, rgbTopFirst, &error)) << error;
+    // What people look at must be the frame the test saw.
+    std::string why;
+    EXPECT_TRUE(embertest::ReviewImage::matches(path, kWidth, kHeight, 3, rgbTopFirst, false, &why)) << why;
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The PinHead part without a renderer: its two scene-loader hooks, the shell
 // points of its dust, its parameter file, and the point-file reader.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -189,6 +191,20 @@ TEST(PinHeadParameters, AFileCutInsideAnEnvelopeFailsToLoad) {
 
 // --- The point files ---------------------------------------------------------
 
+// Writes bytes to path, gzip-compressed when compressed is set (as the
+// content tool ships head.vox and pinhead.ori).
+void writeBytes(const std::string& path, const std::string& bytes, bool compressed) {
+    if (!compressed) {
+        std::ofstream(path, std::ios::binary) << bytes;
+        return;
+    }
+    gzFile out = gzopen(path.c_str(), "wb9");
+    ASSERT_NE(out, nullptr) << path;
+    ASSERT_EQ(gzwrite(out, bytes.data(), static_cast<unsigned>(bytes.size())),
+              static_cast<int>(bytes.size()));
+    ASSERT_EQ(gzclose(out), Z_OK);
+}
+
 TEST(PointFiles, BothKindsRoundTripPlainAndCompressed) {
     openLog();
     for (PointFile::Kind kind : {PointFile::Voxels, PointFile::Orientations}) {
@@ -198,10 +214,27 @@ TEST(PointFiles, BothKindsRoundTripPlainAndCompressed) {
         for (int i = 0; i < 3 * floats; ++i) values.push_back(0.5f * i - 3.0f);
         file.setValues(values);
         EXPECT_EQ(file.count(), 3);
-        PointFile plain(kind);
+        // From memory, and from files on disk in both forms, through the
+        // reader the part opens them with.
+        PointFile fromMemory(kind);
         std::istringstream in(file.bytes());
-        ASSERT_TRUE(plain.read(in, "plain"));
-        EXPECT_EQ(plain.values(), values);
+        ASSERT_TRUE(fromMemory.read(in, "plain"));
+        EXPECT_EQ(fromMemory.values(), values);
+        for (bool compressed : {false, true}) {
+            SCOPED_TRACE(compressed ? "compressed" : "plain");
+            const std::string path = compressed ? "points-gz.bin" : "points.bin";
+            writeBytes(path, file.bytes(), compressed);
+            std::ifstream raw(path, std::ios::binary);
+            const std::string onDisk((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+            // The compressed file really is gzip, not the plain bytes again.
+            ASSERT_GE(onDisk.size(), 2u);
+            EXPECT_EQ(onDisk.compare(0, 2, "\x1f\x8b") == 0, compressed);
+            EXPECT_EQ(onDisk == file.bytes(), !compressed);
+            PointFile back(kind);
+            ASSERT_TRUE(back.readFile(path)) << readLog();
+            EXPECT_EQ(back.count(), 3);
+            EXPECT_EQ(back.values(), values);
+        }
     }
     EXPECT_EQ(readLog(), "");
 }

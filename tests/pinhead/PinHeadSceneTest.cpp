@@ -226,15 +226,46 @@ TEST_F(PinHeadTest, AfterLightingDrawsDustConesAndLines) {
     const Mat4 view = static_cast<Camera*>(part->camera.get())->view;
     GLCalls calls;
     record(&calls);
+    // Every mote goes through the pipeline once.
+    GLuint queries[2] = {0, 0};  // one per target: a query object keeps its first target
+    glGenQueries(2, queries);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, queries[0]);
     static_cast<ember::DeferredScene&>(*part).afterLighting(device_.get(), view, 240.0f);
+    glEndQuery(GL_PRIMITIVES_GENERATED);
     record(nullptr);
+    GLuint primitives = 0;
+    glGetQueryObjectuiv(queries[0], GL_QUERY_RESULT, &primitives);
     EXPECT_EQ(part->uvOffset()[1], 30.0f);
     const GLuint volslice = programRegistry().get("marrow/volslice")->glName();
     EXPECT_EQ(std::count(calls.programs.begin(), calls.programs.end(), volslice), 1);
+    // The dust first (after the state reset's program 0), with its own
+    // program, once; the cones draw in the states it left.
+    const GLuint dust = programRegistry().get("marrow/dust")->glName();
+    const auto first =
+        std::find_if(calls.programs.begin(), calls.programs.end(), [](GLuint p) { return p != 0; });
+    ASSERT_NE(first, calls.programs.end());
+    EXPECT_EQ(*first, dust);
+    EXPECT_EQ(std::count(calls.programs.begin(), calls.programs.end(), dust), 1);
+    EXPECT_LT(std::find(calls.programs.begin(), calls.programs.end(), dust) - calls.programs.begin(),
+              std::find(calls.programs.begin(), calls.programs.end(), volslice) - calls.programs.begin());
     // One cone per projector, then both line parts (the pins and head are not drawn).
     EXPECT_EQ(std::count(calls.plainCounts.begin(), calls.plainCounts.end(), 3072), 2);
     EXPECT_EQ(calls.instancedCounts.size(), 0u);
     EXPECT_EQ(calls.plainCounts.size(), 4u);
+    // The motes as points, then the cones' and the lines' triangles: without
+    // the dust the count falls short by all of it.
+    GLuint triangles = 0;
+    for (GLsizei count : calls.plainCounts) triangles += static_cast<GLuint>(count) / 3;
+    EXPECT_EQ(primitives, static_cast<GLuint>(PinHead::DustParticles) + triangles);
+    // And the motes reach the picture: the dust alone, in the frame's states,
+    // passes fragments.
+    glBeginQuery(GL_SAMPLES_PASSED, queries[1]);
+    part->dust()->render(qm::LitFrame::of(*part, device_.get(), view, 240.0f));
+    glEndQuery(GL_SAMPLES_PASSED);
+    GLuint samples = 0;
+    glGetQueryObjectuiv(queries[1], GL_QUERY_RESULT, &samples);
+    glDeleteQueries(2, queries);
+    EXPECT_GT(samples, 0u);
     EXPECT_EQ(posttest::readLog().find("GL_INVALID"), std::string::npos) << posttest::readLog();
     part->terminate();
 }

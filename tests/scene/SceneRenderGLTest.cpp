@@ -20,6 +20,7 @@
 #include "scene/StateSet.h"
 #include "scene/SubModel.h"
 #include "scene/VAOModel.h"
+#include "support/ReviewImage.h"
 
 namespace {
 
@@ -304,6 +305,10 @@ TEST_F(SceneRenderTest, ObjectsAppearWhereTheCameraSeesThem) {
     std::filesystem::create_directories(dir);
     std::vector<unsigned char> frame = renderAt(0.7f);
     ASSERT_TRUE(writePNG(dir + "/scene-forward.png", kSize, kSize, frame));
+    std::string why;
+    EXPECT_TRUE(
+        embertest::ReviewImage::matches(dir + "/scene-forward.png", kSize, kSize, 4, frame, true, &why))
+        << why;
     scenetest::expectNoGLErrorLogged();
 }
 

@@ -12,6 +12,9 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/skip.sh"
+
+command -v glslangValidator >/dev/null || skip_or_fail "glslangValidator is needed (scripts/install-deps.sh)"
 
 # expand FILE DEPTH: prints FILE with its includes replaced by their expanded text.
 expand() {
@@ -31,9 +34,11 @@ expand() {
   done <"$file"
 }
 
+# The run directory always has the demo's shaders: none there is a broken
+# build, not a reason to pass.
 if [ ! -d "$shaders" ]; then
-  echo "no shaders under $shaders"
-  exit 0
+  echo "FAIL: no shaders under $shaders"
+  exit 1
 fi
 while IFS= read -r -d '' f; do
   ext=${f##*.}
@@ -59,4 +64,5 @@ while IFS= read -r -d '' f; do
 done < <(find "$shaders" -type f -print0 | sort -z)
 
 echo "$checked stage files checked, $failures failed"
+[ "$checked" -gt 0 ] || fail "no stage files under $shaders"
 [ "$failures" = 0 ]

@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@ namespace {
 SDL_Window* gWindow = nullptr;
 SDL_GLContext gContext = nullptr;
 std::string gError;
+std::string gWrongRenderer;
 bool gTried = false;
 int gMajor = 0, gMinor = 0;
 }  // namespace
@@ -55,6 +57,20 @@ bool GLTestContext::acquire(int major, int minor) {
         }
         glGetIntegerv(GL_MAJOR_VERSION, &gMajor);
         glGetIntegerv(GL_MINOR_VERSION, &gMinor);
+        // A run meant for one driver (EMBER_GL_RENDERER names it, as the test
+        // command's second-driver pass does) must not pass on another: Mesa
+        // quietly falls back to its default driver when the one asked for
+        // cannot start.
+        const char* wanted = std::getenv("EMBER_GL_RENDERER");
+        const GLubyte* renderer = glGetString(GL_RENDERER);
+        const std::string name = renderer ? reinterpret_cast<const char*>(renderer) : "";
+        if (wanted && *wanted && name.find(wanted) == std::string::npos)
+            gWrongRenderer = "GL_RENDERER is \"" + name + "\", not the \"" + wanted + "\" this run is for";
+    }
+    if (!gWrongRenderer.empty()) {
+        ADD_FAILURE() << gWrongRenderer;
+        gError = gWrongRenderer;
+        return false;
     }
     if (!gContext) return false;
     if (gMajor * 10 + gMinor < major * 10 + minor) {

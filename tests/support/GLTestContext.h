@@ -11,7 +11,9 @@ namespace embertest {
 class GLTestContext {
 public:
     // Returns true when a context of at least major.minor exists (created on
-    // first call). On failure, error() says why.
+    // first call). On failure, error() says why. With EMBER_GL_RENDERER set,
+    // a context whose GL_RENDERER does not contain it fails the calling test
+    // (also outside CI) and returns false.
     static bool acquire(int major = 4, int minor = 3);
     static const std::string& error();
     static SDL_Window* window();

@@ -15,6 +15,7 @@
 #include "Direction.h"
 #include "LightwaveSceneWriter.h"
 #include "VoxelTestSupport.h"
+#include "core/Logger.h"
 #include "loaders/Mesh.h"
 #include "parts/Tunnel.h"
 #include "parts/WalkerSubModelImpostor.h"
@@ -331,22 +332,65 @@ TEST_F(TunnelPart, TheRoadRedrawsTheFourthLayerItemsFirstLastThenTheRest) {
     }
 }
 
+// Every file, program and mesh the set-up needs, missing in turn: the set-up
+// fails, says so in one line that names what is missing, and the part still
+// terminates cleanly.
 TEST_F(TunnelPart, SetUpFailsWithTheLineThatNamesWhatIsMissing) {
-    writeScene(4);
-    std::filesystem::remove("data/tunnel.dat");
-    Ref<Tunnel> part(new Tunnel());
-    EXPECT_FALSE(part->initiate());
-    EXPECT_NE(posttest::readLog().find("Unable to open parameter file data/tunnel.dat"), std::string::npos)
-        << posttest::readLog();
-    part->terminate();
-
-    writeParameters(0.0f);
-    meshRegistry().remove("walker");
-    part = new Tunnel();
-    EXPECT_FALSE(part->initiate());
-    EXPECT_NE(posttest::readLog().find("Tunnel::buildScene() unable to find mesh: walker"), std::string::npos)
-        << posttest::readLog();
-    part->terminate();
+    enum class Missing { File, Program, Mesh };
+    const struct {
+        Missing kind;
+        const char* name;
+        const char* line;
+    } cases[] = {
+        {Missing::File, "data/scenes/tunnel.lwz", "Unable to open scene file data/scenes/tunnel.lwz"},
+        {Missing::File, "data/tunnel.dat", "Unable to open parameter file data/tunnel.dat"},
+        {Missing::Program, "deferred/geometry_dot3",
+         "Tunnel::buildScene() unable to find shader: deferred/geometry_dot3"},
+        {Missing::Program, "marrow/vs_draw", "Tunnel::buildScene() unable to find shader: marrow/vs_draw"},
+        {Missing::Program, "marrow/volslice2",
+         "Tunnel::buildScene() unable to find shader: marrow/volslice2"},
+        {Missing::Program, "marrow/dust", "Tunnel::buildScene() unable to find shader: marrow/dust"},
+        {Missing::Program, "marrow/loading", "Tunnel::buildScene() unable to find shader: marrow/loading"},
+        {Missing::Mesh, "walker", "Tunnel::buildScene() unable to find mesh: walker"},
+        {Missing::Mesh, "road", "Tunnel::buildScene() unable to find mesh: road"},
+        {Missing::Mesh, "cubes", "Tunnel::buildScene() unable to find mesh: cubes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        writeScene(4);
+        writeParameters(0.0f);
+        Ref<Program> program;
+        Ref<Mesh> mesh;
+        switch (c.kind) {
+            case Missing::File:
+                ASSERT_TRUE(std::filesystem::remove(c.name));
+                break;
+            case Missing::Program:
+                program = programRegistry().get(c.name);
+                ASSERT_TRUE(program);
+                programRegistry().remove(c.name);
+                break;
+            case Missing::Mesh:
+                mesh = meshRegistry().get(c.name);
+                ASSERT_TRUE(mesh);
+                meshRegistry().remove(c.name);
+                break;
+        }
+        Logger::instance().close();
+        Logger::instance().open("log.txt");
+        Ref<Tunnel> part(new Tunnel());
+        EXPECT_FALSE(part->initiate());
+        const std::string log = posttest::readLog();
+        size_t named = 0, failures = 0;
+        for (size_t at = log.find(c.line); at != std::string::npos; at = log.find(c.line, at + 1)) ++named;
+        for (size_t at = log.find("nable to"); at != std::string::npos; at = log.find("nable to", at + 1))
+            ++failures;
+        EXPECT_EQ(named, 1u) << log;
+        EXPECT_EQ(failures, 1u) << log;
+        part->terminate();
+        if (program) programRegistry().add(c.name, program);
+        if (mesh) meshRegistry().add(c.name, mesh);
+    }
 }
 
 }  // namespace

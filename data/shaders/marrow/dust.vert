@@ -17,16 +17,13 @@ uniform float projCoeffs[5];  // elements 0, 5, 11, 14, 15 of the inverse projec
 uniform float time;           // beats
 uniform sampler2D noise;
 
+#include <marrow/include/hash.glsl>
+
 flat out vec3 moteColor;
 flat out float moteDepth;
 
 const vec3 MOTE = vec3(1.0, 0.86, 0.68);
 const float BRIGHTNESS = 0.3;
-
-float hash(vec3 p)
-{
-    return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453);
-}
 
 void main()
 {

@@ -31,10 +31,7 @@ const float BEHIND = 0.12;
 // The tubes' diameter in world units, as the content makes them.
 const float DIAMETER = 0.045;
 
-float hash(float n)
-{
-    return fract(sin(n * 91.3458) * 47453.5453);
-}
+#include <marrow/include/hash.glsl>
 
 void main()
 {

@@ -26,10 +26,7 @@ out vec2 uv;
 flat out mat3 viewToWorld;
 flat out float warm;
 
-float hash(float n)
-{
-    return fract(sin(n * 12.9898 + 78.233) * 43758.5453);
-}
+#include <marrow/include/hash.glsl>
 
 void main()
 {

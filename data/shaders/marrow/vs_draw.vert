@@ -22,10 +22,7 @@ out float tangentSign;
 out vec2 uv;
 out vec3 tint;
 
-float hash(vec3 p)
-{
-    return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453);
-}
+#include <marrow/include/hash.glsl>
 
 void main()
 {

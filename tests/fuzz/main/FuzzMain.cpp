@@ -2,5 +2,7 @@
 #include "FuzzTargets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    return ember::fuzz::EMBER_FUZZ_NAME::fuzzOne(data, size);
+    // libFuzzer takes 0 for every input it may keep, loaded or refused.
+    ember::fuzz::EMBER_FUZZ_NAME::fuzzOne(data, size);
+    return 0;
 }

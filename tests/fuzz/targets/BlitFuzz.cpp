@@ -11,9 +11,8 @@ EMBER_FUZZ_TARGET(blit) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     ember::Ref<ember::BlitEngine> blit(new ember::BlitEngine);
     blit->createOfflineEffects();
-    if (blit->read(in)) {
-        std::ostringstream out;
-        blit->write(out);
-    }
-    return 0;
+    if (!blit->read(in)) return kRefused;
+    std::ostringstream out;
+    blit->write(out);
+    return kLoaded;
 }

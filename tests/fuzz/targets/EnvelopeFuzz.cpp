@@ -19,9 +19,8 @@ EMBER_FUZZ_TARGET(envelope) {
     for (int i = -200; i <= 200; ++i) sum = sum + envelope->evaluate(static_cast<float>(i) * 0.37f);
     for (float t : {-1.0e30f, -1.0e6f, 1.0e6f, 1.0e30f, INFINITY, -INFINITY, NAN})
         sum = sum + envelope->evaluate(t);
-    if (ok) {
-        std::ostringstream out;
-        envelope->write(out);
-    }
-    return 0;
+    if (!ok) return kRefused;
+    std::ostringstream out;
+    envelope->write(out);
+    return kLoaded;
 }

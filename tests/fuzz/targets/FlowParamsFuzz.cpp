@@ -16,7 +16,7 @@ using ember::fuzz::OfflineFlow;
 EMBER_FUZZ_TARGET(flow_params) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     ember::Ref<OfflineFlow> flow(new OfflineFlow);
-    if (!flow->load(in)) return 0;
+    if (!flow->load(in)) return ember::fuzz::kRefused;
 
     volatile float sum = ember::fuzz::sweepEnvelope(flow->partEnvelope.get());
     for (float beat = 95.0f; beat <= 225.0f; beat += 4.25f) {
@@ -30,5 +30,5 @@ EMBER_FUZZ_TARGET(flow_params) {
     std::istringstream again(out.str());
     ember::Ref<OfflineFlow> copy(new OfflineFlow);
     if (!copy->load(again)) std::abort();
-    return 0;
+    return ember::fuzz::kLoaded;
 }

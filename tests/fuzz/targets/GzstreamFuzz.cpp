@@ -8,9 +8,9 @@
 
 EMBER_FUZZ_TARGET(gzstream) {
     ember::fuzz::MemoryFile file(data, size);
-    if (!file.ok()) return 0;
+    if (!file.ok()) return kRefused;
     ember::gzifstream in(file.path().c_str());
-    if (!in.is_open()) return 0;
+    if (!in.is_open()) return kRefused;
     std::string line;
     std::getline(in, line);
     char block[700];
@@ -22,6 +22,6 @@ EMBER_FUZZ_TARGET(gzstream) {
         in.get();
     }
     std::string text;
-    in.rdbuf()->error(&text);
-    return 0;
+    // A stream that ends in an error was refused, whatever it gave before.
+    return in.rdbuf()->error(&text) ? kRefused : kLoaded;
 }

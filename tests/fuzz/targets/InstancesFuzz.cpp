@@ -63,24 +63,23 @@ void readSelectedFrames(const InstanceFile& file) {
     }
 }
 
-void readAs(const uint8_t* data, size_t size, bool animated) {
+int readAs(const uint8_t* data, size_t size, bool animated) {
     ember::fuzz::MemoryFile memory(data, size);
-    if (!memory.ok()) return;
+    if (!memory.ok()) return ember::fuzz::kRefused;
     InstanceFile file;
-    if (!file.readFile(memory.path(), animated)) return;
+    if (!file.readFile(memory.path(), animated)) return ember::fuzz::kRefused;
     touchRecords(file);
     writeAndReadBack(file, animated);
     if (animated) readSelectedFrames(file);
+    return ember::fuzz::kLoaded;
 }
 
 }  // namespace
 
 EMBER_FUZZ_TARGET(instances) {
-    readAs(data, size, false);
-    return 0;
+    return readAs(data, size, false);
 }
 
 EMBER_FUZZ_TARGET(instances_anim) {
-    readAs(data, size, true);
-    return 0;
+    return readAs(data, size, true);
 }

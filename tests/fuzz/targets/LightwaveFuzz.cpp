@@ -9,9 +9,9 @@
 EMBER_FUZZ_TARGET(lightwave) {
     using namespace ember;
     fuzz::MemoryFile file(data, size);
-    if (!file.ok()) return 0;
+    if (!file.ok()) return fuzz::kRefused;
     Ref<LightwaveSceneLoader> loader(new LightwaveSceneLoader(140));
-    if (!loader->open(file.path())) return 0;
+    if (!loader->open(file.path())) return fuzz::kRefused;
     fuzz::buildScene(*loader);
-    return 0;
+    return fuzz::kLoaded;
 }

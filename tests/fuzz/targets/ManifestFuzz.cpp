@@ -43,14 +43,14 @@ int walk(const TiXmlElement* element, int depth) {
 
 EMBER_FUZZ_TARGET(manifest) {
     ember::fuzz::MemoryFile file(data, size);
-    if (!file.ok()) return 0;
+    if (!file.ok()) return kRefused;
     TiXmlDocument document;
-    if (!ember::XmlFile::load(file.path(), document)) return 0;
+    if (!ember::XmlFile::load(file.path(), document)) return kRefused;
     const TiXmlElement* demo = document.FirstChildElement("demo");
-    if (!demo) return 0;
+    if (!demo) return kRefused;
     for (const char* section : {"song", "framebuffers", "shaders", "textures", "models"})
         walk(demo->FirstChildElement(section), 0);
     TiXmlPrinter printer;
     document.Accept(&printer);
-    return 0;
+    return kLoaded;
 }

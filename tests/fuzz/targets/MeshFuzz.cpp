@@ -7,24 +7,23 @@
 
 namespace {
 
-void loadAs(const uint8_t* data, size_t size, const char* suffix) {
+int loadAs(const uint8_t* data, size_t size, const char* suffix) {
     ember::fuzz::MemoryFile file(data, size, suffix);
-    if (!file.ok()) return;
+    if (!file.ok()) return ember::fuzz::kRefused;
     ember::Ref<ember::RAWMeshLoader> loader(new ember::RAWMeshLoader);
     ember::Ref<ember::SoftwareMesh> mesh = loader->loadSoftwareMesh(file.path());
-    if (!mesh) return;
+    if (!mesh) return ember::fuzz::kRefused;
     volatile float sum = 0.0f;
     for (uint32_t i = 0; i < mesh->vertexCount; ++i) sum = sum + mesh->position(i).x;
+    return ember::fuzz::kLoaded;
 }
 
 }  // namespace
 
 EMBER_FUZZ_TARGET(mesh) {
-    loadAs(data, size, ".rmsh");
-    return 0;
+    return loadAs(data, size, ".rmsh");
 }
 
 EMBER_FUZZ_TARGET(mesh_gz) {
-    loadAs(data, size, ".rmzh");
-    return 0;
+    return loadAs(data, size, ".rmzh");
 }

@@ -15,9 +15,9 @@ namespace {
 
 int readPoints(const uint8_t* data, size_t size, qm::PointFile::Kind kind, const char* suffix) {
     ember::fuzz::MemoryFile memory(data, size, suffix);
-    if (!memory.ok()) return 0;
+    if (!memory.ok()) return ember::fuzz::kRefused;
     qm::PointFile file(kind);
-    if (!file.readFile(memory.path())) return 0;
+    if (!file.readFile(memory.path())) return ember::fuzz::kRefused;
 
     volatile float sum = 0.0f;
     for (float v : file.values()) sum = sum + v;
@@ -29,7 +29,7 @@ int readPoints(const uint8_t* data, size_t size, qm::PointFile::Kind kind, const
     if (!file.values().empty() &&
         std::memcmp(back.values().data(), file.values().data(), file.values().size() * sizeof(float)) != 0)
         std::abort();
-    return 0;
+    return ember::fuzz::kLoaded;
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ EMBER_FUZZ_TARGET(shader_include) {
         const std::string path = directory + "f" + std::to_string(i) + ".glsl";
         if (static_cast<size_t>(i) < pieces.size()) {
             FILE* f = std::fopen(path.c_str(), "wb");
-            if (!f) return 0;
+            if (!f) return kRefused;
             std::fwrite(pieces[i].data(), 1, pieces[i].size(), f);
             std::fclose(f);
         } else {
@@ -55,6 +55,5 @@ EMBER_FUZZ_TARGET(shader_include) {
     }
     ember::Ref<ember::ShaderLoader> loader(new ember::ShaderLoader(directory));
     std::string expanded;
-    loader->expandIncludes("fuzz.frag", pieces[0], expanded);
-    return 0;
+    return loader->expandIncludes("fuzz.frag", pieces[0], expanded) ? kLoaded : kRefused;
 }

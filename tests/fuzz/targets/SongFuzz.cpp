@@ -11,13 +11,13 @@
 
 EMBER_FUZZ_TARGET(song) {
     ember::fuzz::MemoryFile file(data, size);
-    if (!file.ok()) return 0;
+    if (!file.ok()) return kRefused;
     std::string error;
     std::unique_ptr<ember::audio::AudioStream> stream(
         ember::audio::AudioStream::decodeFile(file.path(), &error));
-    if (!stream) return 0;
+    if (!stream) return kRefused;
     stream->playing = true;
     std::vector<int32_t> mix(2 * 4096);
     for (int i = 0; i < 4; ++i) stream->mix(mix.data(), 4096);
-    return 0;
+    return kLoaded;
 }

@@ -1,8 +1,10 @@
 // Smooth 2D gradient noise for the flow programs: quintic fade, hashed unit gradients.
 // Continuous first derivatives, so curl fields built from it have no kinks.
+#include <marrow/include/hash.glsl>
+
 vec2 flowGradient(vec2 cell)
 {
-    float h = fract(sin(dot(cell, vec2(127.1, 311.7))) * 43758.5453);
+    float h = hash(cell);
     float a = 6.2831853 * h;
     return vec2(cos(a), sin(a));
 }
