@@ -23,6 +23,9 @@ void addPart(const std::string& name, float begin, Part* part, float end);
 // Initiates every part in order. Stops at the first failure, logging
 // "Unable to initiate <name>", and returns false. An empty timeline succeeds.
 bool initiateParts();
+// The name of the entry whose initiate() initiateParts is running; empty
+// outside it. Lets a tool attribute what a part reads while it sets up.
+const std::string& initiatingPart();
 // Updates and renders every part whose interval holds beat. Returns true while
 // the demo should go on: always for a negative beat, otherwise only when at
 // least one part was active. A NaN beat matches no interval.
