@@ -10,7 +10,7 @@
 #include "Timeline.h"
 #include "capture/CaptureOptions.h"
 #include "capture/FrameCapture.h"
-#include "capture/FrameStats.h"
+#include "playback/FrameStats.h"
 #include "capture/PngWriter.h"
 #include "capture/VideoEncoder.h"
 #include "loaders/PNGLoader.h"

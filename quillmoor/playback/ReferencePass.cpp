@@ -1,8 +1,8 @@
-#include "capture/ReferencePass.h"
+#include "playback/ReferencePass.h"
 
 #include <cstdio>
 
-#include "capture/GpuPassTimer.h"
+#include "playback/GpuPassTimer.h"
 #include "core/Logger.h"
 #include "rend/DeviceError.h"
 
@@ -10,7 +10,7 @@ namespace qm {
 
 namespace {
 
-const char* const kSource = "quillmoor/capture/ReferencePass";
+const char* const kSource = "quillmoor/playback/ReferencePass";
 
 const char* const kVertex =
     "#version 330 core\n"
