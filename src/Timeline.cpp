@@ -63,6 +63,22 @@ void terminateParts() {
     entries().clear();
 }
 
+Ref<Part> replacePart(size_t index, Part* part) {
+    if (index >= entries().size()) return {};
+    Ref<Part> old = entries()[index].part;
+    entries()[index].part = part;
+    return old;
+}
+
+void truncateParts(size_t index) {
+    std::vector<PartEntry>& timeline = entries();
+    for (size_t i = index; i < timeline.size(); ++i) {
+        timeline[i].part->terminate();
+        timeline[i].part.reset();
+    }
+    if (index < timeline.size()) timeline.resize(index);
+}
+
 const std::vector<PartEntry>& timelineEntries() {
     return entries();
 }

@@ -32,6 +32,12 @@ const std::string& initiatingPart();
 bool updateParts(Device* device, float beat, float dt);
 // Terminates every registered part (initiated or not) and empties the timeline.
 void terminateParts();
+// Puts part in the place of the entry at index (interval and name stay) and
+// returns the part it replaces, neither initiated nor terminated here. An
+// index outside the timeline changes nothing and returns null.
+Ref<Part> replacePart(size_t index, Part* part);
+// Terminates the entries from index on and removes them; the ones before stay.
+void truncateParts(size_t index);
 // The registered entries, in order.
 const std::vector<PartEntry>& timelineEntries();
 
