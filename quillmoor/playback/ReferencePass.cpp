@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "playback/GpuPassTimer.h"
 #include "core/Logger.h"
+#include "playback/GpuPassTimer.h"
 #include "rend/DeviceError.h"
 
 namespace qm {

@@ -313,7 +313,7 @@ bool ContentReloader::reloadImage(const std::string& path, const Image& image, s
     }
     ember::Ref<ember::PNGLoader> png(new ember::PNGLoader());
     ember::Ref<ember::JPEGLoader> jpeg(new ember::JPEGLoader());
-    ember::ImageLoader* loader = png->canLoad(path) ? static_cast<ember::ImageLoader*>(png.get())
+    ember::ImageLoader* loader = png->canLoad(path)    ? static_cast<ember::ImageLoader*>(png.get())
                                  : jpeg->canLoad(path) ? static_cast<ember::ImageLoader*>(jpeg.get())
                                                        : nullptr;
     ember::DecodedImage decoded;

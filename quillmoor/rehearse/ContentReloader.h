@@ -81,7 +81,7 @@ private:
 
     ember::DemoApplication& demo_;
     std::vector<std::string> programs_;
-    std::map<std::string, Image> images_;     // path -> manifest image
+    std::map<std::string, Image> images_;        // path -> manifest image
     std::map<std::string, std::string> meshes_;  // path -> manifest mesh name
     std::map<std::string, std::set<std::string>> readers_;
     std::set<std::string> stale_;

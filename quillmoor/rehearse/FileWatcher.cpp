@@ -40,7 +40,8 @@ FileWatcher::~FileWatcher() {
 bool FileWatcher::watch(const std::string& root) {
     std::error_code ec;
     if (!std::filesystem::is_directory(root, ec)) {
-        ember::Logger::instance().writeFormatted("FileWatcher: %s is no folder; nothing is watched", root.c_str());
+        ember::Logger::instance().writeFormatted("FileWatcher: %s is no folder; nothing is watched",
+                                                 root.c_str());
         return false;
     }
     root_ = root;

@@ -78,8 +78,8 @@ void Rehearsal::leadInTo(int64_t sample) {
                        frame->beat = LeadIn::beatAt(*s, position);
                        frame->dt = 0.0f;
                        if (index > 0) {
-                           const double seconds =
-                               LeadIn::secondsAt(*s, position) - LeadIn::secondsAt(*s, plan.position(index - 1));
+                           const double seconds = LeadIn::secondsAt(*s, position) -
+                                                  LeadIn::secondsAt(*s, plan.position(index - 1));
                            frame->dt = static_cast<float>(std::max(0.0, seconds));
                        }
                        return true;
@@ -98,7 +98,8 @@ void Rehearsal::seek(float target) {
     target = std::clamp(target, 0.0f, std::max(0.0f, length - 1.0f / 64.0f));
     leadInTo(sampleOfBeat(target));
     ember::Logger::instance().writeFormatted("Rehearsal: at beat %g (%lld frames led in)",
-                                             static_cast<double>(target), static_cast<long long>(lastLeadIn_));
+                                             static_cast<double>(target),
+                                             static_cast<long long>(lastLeadIn_));
 }
 
 void Rehearsal::step(float beats, bool forward) {
