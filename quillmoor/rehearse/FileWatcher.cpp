@@ -84,10 +84,14 @@ std::string FileWatcher::reported(const std::string& absolute) const {
 
 void FileWatcher::onEvent(GFileMonitor*, GFile* file, GFile* other, int event, void* self) {
     FileWatcher* watcher = static_cast<FileWatcher*>(self);
-    watcher->noteEvent(file, event);
-    // A file renamed within the folder (a new version saved over the old one) arrives as its new name.
-    if (other && (event == G_FILE_MONITOR_EVENT_RENAMED || event == G_FILE_MONITOR_EVENT_MOVED_IN))
+    // A file renamed within the folder (a new version written beside the old
+    // one and renamed over it, as many editors and sed -i save) changes under
+    // its new name; the temporary name is gone.
+    if (event == G_FILE_MONITOR_EVENT_RENAMED) {
         watcher->noteEvent(other, event);
+        return;
+    }
+    watcher->noteEvent(file, event);
 }
 
 void FileWatcher::noteEvent(GFile* file, int event) {

@@ -205,14 +205,14 @@ std::vector<TextOverlay::Line> RehearsalApp::overlayLines() const {
         return unit > 0.0 ? format("%7.2f ms %6.1f fsp", milliseconds, milliseconds / unit)
                           : format("%7.2f ms", milliseconds);
     };
-    lines.push_back({"GPU frame       " + cost(gpu_) +
+    lines.push_back({"GPU frame         " + cost(gpu_) +
                          (unit > 0.0 ? format("   (1 fsp = %.3f ms at %.0fx", unit, options_.width) +
                                            format("%.0f)", options_.height)
                                      : std::string()),
                      1.0f, 0.9f, 0.6f});
     for (const auto& [name, milliseconds] : passes_) {
         std::string label = "  " + name;
-        label.resize(std::max<size_t>(label.size(), 16), ' ');
+        label.resize(std::max<size_t>(label.size() + 1, 18), ' ');
         lines.push_back({label + cost(milliseconds), 1.0f, 0.9f, 0.6f});
     }
     if (!reloader_.lastLine().empty()) lines.push_back({reloader_.lastLine(), 0.6f, 0.9f, 1.0f});
