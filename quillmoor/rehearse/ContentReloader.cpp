@@ -112,6 +112,7 @@ bool ContentReloader::readManifest(const std::string& path) {
 
 void ContentReloader::fileOpened(const std::string& path) {
     const std::string& part = rebuilding_.empty() ? ember::initiatingPart() : rebuilding_;
+    if (part.empty() && !startingUp_) return;
     readers_[normal(path)].insert(part);
 }
 

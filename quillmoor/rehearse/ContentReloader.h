@@ -42,8 +42,11 @@ public:
     bool readManifest(const std::string& path = "data/demo.xml");
 
     // FileObserver: records which part (ember::initiatingPart, or the part
-    // being rebuilt) or the manifest read the file.
+    // being rebuilt) or, until finishStartUp(), the manifest read the file.
     void fileOpened(const std::string& path) override;
+    // The demo has started: reads outside a part's set-up are the reloader's
+    // own from now on, not the manifest's.
+    void finishStartUp() { startingUp_ = false; }
 
     // Acts on one changed file (a path as the loaders are given it, under
     // "data/"). True when a part was built again or reloaded, so the caller
@@ -86,6 +89,7 @@ private:
     std::map<std::string, std::set<std::string>> readers_;
     std::set<std::string> stale_;
     std::string rebuilding_;
+    bool startingUp_ = true;
     std::map<std::string, std::string> shaderErrors_;
     std::string lastLine_;
 };

@@ -18,14 +18,14 @@ namespace qm {
 // A jump (and every wrap of the loop) leads the parts on screen at the new
 // beat in from their first beat, as the capture tool does: a part whose
 // frames depend on the frames before it (Part::carriesState) is stepped
-// through every frame at kLeadInFps, the others are told how many frames went
-// by. The song is held while that runs, so what is heard next is what is seen.
-// Main thread only; the GL context must be current for jumps.
+// through every frame at kLeadInFps (the capture's default frame step), the
+// others are told how many frames went by. The song is held while that runs, so what is heard next is what is
+// seen. Main thread only; the GL context must be current for jumps.
 class Rehearsal {
 public:
     static constexpr float kBarBeats = 4.0f;
     static constexpr float kPhraseBeats = 16.0f;
-    static constexpr int32_t kLeadInFps = 60;
+    static constexpr int32_t kLeadInFps = 30;
 
     explicit Rehearsal(ember::DemoApplication& demo);
 

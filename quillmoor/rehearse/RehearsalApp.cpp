@@ -81,6 +81,7 @@ bool RehearsalApp::onInitiate() {
     // What each part reads while it sets up, to know what to rebuild later.
     ember::FileObserver::install(&reloader_);
     if (!Quillmoor::onInitiate()) return false;
+    reloader_.finishStartUp();
     reloader_.readManifest();
 
     rehearsal_ = std::make_unique<Rehearsal>(*this);

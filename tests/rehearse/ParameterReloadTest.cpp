@@ -47,6 +47,7 @@ TEST(ParameterReload, AnEditedParameterFileChangesWhatThePartsEnvelopesReturn) {
     qm::ContentReloader reloader(demo);
     ember::FileObserver::install(&reloader);
     ASSERT_TRUE(demo.load()) << testlog::readLog();
+    reloader.finishStartUp();
     ASSERT_TRUE(reloader.readManifest());
     qm::FileWatcher watcher;
     ASSERT_TRUE(watcher.watch("data"));

@@ -34,6 +34,13 @@ inline void writeText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+// A manifest with a song of 140 BPM and the given programs, every other
+// section empty.
+inline void writeManifest(const std::string& programs) {
+    writeText("data/demo.xml", "<demo><song file=\"music/song.wav\" bpm=\"140\"/><framebuffers/><shaders>" +
+                                   programs + "</shaders><textures/><models/></demo>");
+}
+
 // The frames of one 60 fps frame of song time.
 constexpr uint32_t kFrameSamples = ember::audio::kSampleRate / 60;
 

@@ -48,7 +48,9 @@ public:
 class LoopDemo : public ember::DemoApplication {
 public:
     bool registerParts() override {
-        ember::addPart("Flash", 0.0f, new FlashPart(), 1.0e6f);
+        // Back to back like the demo's parts, the second beside the stateful one.
+        ember::addPart("Flash", 0.0f, new FlashPart(), 16.0f);
+        ember::addPart("Flash on", 16.0f, new FlashPart(), 1.0e6f);
         stateful = new StatefulPart();
         ember::addPart("Stateful", 16.0f, stateful.get(), 32.0f);
         return true;
@@ -61,8 +63,9 @@ protected:
     void SetUp() override {
         EMBER_REQUIRE_GL();
         testlog::openLog();
+        std::filesystem::create_directories("data/music");
         ASSERT_TRUE(soundtest::writeMarkedWav("data/music/song.wav", 20 * ember::audio::kSampleRate));
-        writeText("data/demo.xml", "<demo><song file=\"music/song.wav\" bpm=\"140\"/></demo>");
+        writeManifest("");
         demo_.reset(new OfflineTestDemo<LoopDemo>(32, 32));
         ASSERT_TRUE(demo_->load()) << testlog::readLog();
         ASSERT_TRUE(target_.create(32, 32));
@@ -143,12 +146,14 @@ TEST_F(SeekLoop, TheLoopWrapsSoundAndPictureTogetherAndLeadsInThePartThere) {
     // The loop starts inside the stateful part, which begins at 16.
     ASSERT_TRUE(rehearsal_->setLoop(20.0f, 22.0f));
     rehearsal_->seek(21.75f);
-    ASSERT_FALSE(demo_->stateful->beats.empty());
-    // Led in frame by frame from the part's first beat up to the jump.
+    // Led in frame by frame from the part's first beat up to the jump, at the lead-in's frame step.
+    const double step = kBpm / 60.0 / qm::Rehearsal::kLeadInFps;
+    const int64_t frames = static_cast<int64_t>(std::ceil((21.75 - 16.0) / step));
+    EXPECT_EQ(rehearsal_->lastLeadInFrames(), frames);
+    ASSERT_EQ(static_cast<int64_t>(demo_->stateful->beats.size()), frames);
     EXPECT_FLOAT_EQ(demo_->stateful->beats.front(), 16.0f);
     EXPECT_LT(demo_->stateful->beats.back(), 21.75f);
-    EXPECT_EQ(rehearsal_->lastLeadInFrames(),
-              static_cast<int64_t>(std::ceil((21.75 - 16.0) / kBpm * 60.0 * qm::Rehearsal::kLeadInFps)));
+    EXPECT_GE(demo_->stateful->beats.back(), 21.75f - step - 1e-4);
 
     int wraps = 0;
     float previous = 21.75f;

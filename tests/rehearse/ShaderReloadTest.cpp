@@ -58,10 +58,9 @@ protected:
         EMBER_REQUIRE_GL();
         testlog::openLog();
         // A scratch data folder: a song, and one program the part draws with.
+        std::filesystem::create_directories("data/music");
         ASSERT_TRUE(soundtest::writeMarkedWav("data/music/song.wav", 10 * ember::audio::kSampleRate));
-        writeText("data/demo.xml",
-                  "<demo><song file=\"music/song.wav\" bpm=\"140\"/>"
-                  "<shaders><program name=\"probe/flat\"/></shaders></demo>");
+        writeManifest("<program name=\"probe/flat\"/>");
         writeText("data/shaders/probe/flat.vert", kVertex);
         writeText("data/shaders/probe/flat.frag", fragment("1.0, 0.0, 0.0, 1.0"));
 
