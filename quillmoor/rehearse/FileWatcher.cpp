@@ -144,7 +144,13 @@ std::vector<std::string> FileWatcher::takeChanges(std::chrono::milliseconds sett
     }
     std::sort(ready.begin(), ready.end());
     std::vector<std::string> changes;
-    for (auto& entry : ready) changes.push_back(std::move(entry.second));
+    for (auto& entry : ready) {
+        // A file gone again (an editor's or sed's temporary, renamed over the
+        // real one) is nothing to take in; a file deleted for good leaves
+        // what it had given.
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(entry.second, ec)) changes.push_back(std::move(entry.second));
+    }
     return changes;
 }
 

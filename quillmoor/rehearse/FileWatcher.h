@@ -32,7 +32,8 @@ public:
 
     // Handles the monitors' pending events without waiting and returns the
     // files that changed and have been quiet for at least `settle` since, each
-    // once, in the order they first changed. Folders are not reported.
+    // once, in the order they first changed. Folders, and files that no longer
+    // exist, are not reported.
     std::vector<std::string> takeChanges(std::chrono::milliseconds settle = std::chrono::milliseconds(60));
 
     // Number of folders watched.

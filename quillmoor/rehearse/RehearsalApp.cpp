@@ -92,7 +92,8 @@ bool RehearsalApp::onInitiate() {
     rehearsal_->seek(static_cast<float>(options_.from));
 
     if (!watcher_.watch("data")) log.writeLine("Rehearsal: data/ is not watched; R reloads by hand");
-    overlay_.create(16);
+    // Text that leaves room for the picture in a small frame.
+    overlay_.create(options_.height <= 400 ? 12 : options_.height <= 720 ? 14 : 16);
     if (reference_.create(options_.width, options_.height)) {
         fullScreenPass_ = FrameStats::percentile(reference_.measure(16), 50.0);
         frame_->activate();
@@ -201,6 +202,22 @@ std::vector<TextOverlay::Line> RehearsalApp::overlayLines() const {
     lines.push_back({format("loop %g to %g   ", rehearsal_->loopStart(), rehearsal_->loopEnd()) +
                          (rehearsal_->paused() ? "paused" : "playing") + format("   %.1f fps", fps_),
                      0.8f, 0.8f, 0.8f});
+    // What broke first, then what the last save did (on one line), then the costs.
+    for (const auto& [program, message] : reloader_.shaderErrors()) {
+        lines.push_back({"shader " + program + " does not build; the previous one runs:", 1.0f, 0.4f, 0.35f});
+        size_t start = 0;
+        while (start < message.size()) {
+            size_t end = message.find('\n', start);
+            if (end == std::string::npos) end = message.size();
+            if (end > start) lines.push_back({"  " + message.substr(start, end - start), 1.0f, 0.55f, 0.5f});
+            start = end + 1;
+        }
+    }
+    if (!reloader_.lastLine().empty()) {
+        std::string text = reloader_.lastLine();
+        if (text.size() > 100) text = text.substr(0, 97) + "...";
+        lines.push_back({text, 0.6f, 0.9f, 1.0f});
+    }
     const double unit = fullScreenPass_ > 0.0 ? fullScreenPass_ : 0.0;
     auto cost = [unit](double milliseconds) {
         return unit > 0.0 ? format("%7.2f ms %6.1f fsp", milliseconds, milliseconds / unit)
@@ -215,17 +232,6 @@ std::vector<TextOverlay::Line> RehearsalApp::overlayLines() const {
         std::string label = "  " + name;
         label.resize(std::max<size_t>(label.size() + 1, 18), ' ');
         lines.push_back({label + cost(milliseconds), 1.0f, 0.9f, 0.6f});
-    }
-    if (!reloader_.lastLine().empty()) lines.push_back({reloader_.lastLine(), 0.6f, 0.9f, 1.0f});
-    for (const auto& [program, message] : reloader_.shaderErrors()) {
-        lines.push_back({"shader " + program + " does not build; the previous one runs:", 1.0f, 0.4f, 0.35f});
-        size_t start = 0;
-        while (start < message.size()) {
-            size_t end = message.find('\n', start);
-            if (end == std::string::npos) end = message.size();
-            if (end > start) lines.push_back({"  " + message.substr(start, end - start), 1.0f, 0.55f, 0.5f});
-            start = end + 1;
-        }
     }
     lines.push_back(
         {"space pause  left/right bar  pgup/pgdn phrase  home start  [ ] loop  1-5 part  "
