@@ -39,17 +39,24 @@ TEST(RehearseProgram, BadArgumentsEndWithTwoBeforeLoading) {
     struct Case {
         const char* args;
         int code;
+        const char* file;  // where the program says why
+        const char* says;
     };
     const Case cases[] = {
-        {"--help", 0},     {"--frames 0", 2},       {"--frames x", 2}, {"--frames", 2},
-        {"--size 8x8", 2}, {"--from 10 --to 5", 2}, {"--bogus", 2},
+        {"--help", 0, "args/out.txt", "--frames N"},
+        {"--frames 0", 2, "args/err.txt", "quillmoor-rehearse: bad --frames '0'"},
+        {"--frames x", 2, "args/err.txt", "quillmoor-rehearse: bad --frames 'x'"},
+        {"--frames", 2, "args/err.txt", "quillmoor-rehearse: --frames needs a value"},
+        {"--size 8x8", 2, "args/err.txt", "quillmoor-rehearse: bad --size '8x8'"},
+        {"--from 10 --to 5", 2, "args/err.txt", "quillmoor-rehearse: --to must lie after --from"},
+        {"--bogus", 2, "args/err.txt", "quillmoor-rehearse: unknown option '--bogus'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         EXPECT_EQ(run("args", c.args), c.code) << readFile("args/err.txt");
+        EXPECT_NE(readFile(c.file).find(c.says), std::string::npos) << readFile(c.file);
         EXPECT_FALSE(fs::exists("args/log.txt")) << "loaded the demo";
     }
-    EXPECT_NE(readFile("args/out.txt").find("--frames N"), std::string::npos);
 }
 
 TEST(RehearseProgram, FramesEndsTheRealDemoWithExitCodeZero) {
