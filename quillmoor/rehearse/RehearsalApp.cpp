@@ -133,6 +133,8 @@ void RehearsalApp::takeInChanges() {
 void RehearsalApp::onFrame() {
     if (!started_) return;
     frame_->activate();
+    // Nothing of the last frame stays bound while programs relink and parts rebuild.
+    device->resetDevice();
     takeInChanges();
     std::vector<std::function<void()>> actions;
     actions.swap(actions_);
