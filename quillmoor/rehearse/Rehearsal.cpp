@@ -31,7 +31,10 @@ float Rehearsal::songBeats() const {
 int64_t Rehearsal::sampleOfBeat(double beat) const {
     const ember::Song* s = song();
     const double samplesPerBeat = 60.0 * ember::audio::kSampleRate / std::max(1, s ? s->bpm() : 1);
-    return std::llround(beat * samplesPerBeat);
+    // The frame clock shows the song's position less the output's latency
+    // (what is heard now): the position of a beat shown lies that much later.
+    const int64_t latency = s ? std::llround(s->latency() * 0.001 * ember::audio::kSampleRate) : 0;
+    return std::llround(beat * samplesPerBeat) + latency;
 }
 
 bool Rehearsal::setLoop(float start, float end) {

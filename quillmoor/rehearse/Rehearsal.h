@@ -75,6 +75,7 @@ private:
     // Leads in to the beat at the song's sample position `sample` and leaves
     // the song there.
     void leadInTo(int64_t sample);
+    // The song's sample position at which the frame clock shows beat.
     int64_t sampleOfBeat(double beat) const;
 
     ember::DemoApplication& demo_;
