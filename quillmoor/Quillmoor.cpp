@@ -1,5 +1,6 @@
 #include "Quillmoor.h"
 
+#include "Schedule.h"
 #include "Timeline.h"
 #include "application/SettingsDialog.h"
 #include "generators/ProceduralTextures.h"
@@ -108,21 +109,15 @@ bool Quillmoor::onContentLoaded() {
 
 bool Quillmoor::registerParts() {
     // The five parts back to back on the song's beats; the demo ends at the
-    // first beat no part contains, 490, when the song has faded out.
-    // -- Intro --
-    ember::addPart("Intro", 0.0f, new Intro(), 96.0f);
-
-    // -- Flow --
-    ember::addPart("Flow", 96.0f, new Flow(), 224.0f);
-
-    // -- PinHead --
-    ember::addPart("PinHead", 224.0f, new PinHead(), 288.0f);
-
-    // -- House --
-    ember::addPart("House", 288.0f, new House(), 356.0f);
-
-    // -- Tunnel --
-    ember::addPart("Tunnel", 356.0f, new Tunnel(), 490.0f);
+    // first beat no part contains, when the song has faded out.
+    auto add = [](const PartSpan& span, Part* part) {
+        ember::addPart(span.name, span.begin, part, span.end);
+    };
+    add(Schedule::Intro, new Intro());
+    add(Schedule::Flow, new Flow());
+    add(Schedule::PinHead, new PinHead());
+    add(Schedule::House, new House());
+    add(Schedule::Tunnel, new Tunnel());
     return true;
 }
 

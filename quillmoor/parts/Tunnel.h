@@ -2,6 +2,7 @@
 #include <iosfwd>
 #include <vector>
 
+#include "Schedule.h"
 #include "core/Math.h"
 #include "core/Object.h"
 #include "shared/DemoPart.h"
@@ -34,12 +35,12 @@ class ParticleSystem;
 class Tunnel : public DemoPart {
 public:
     // The beats that shape the ending.
-    static constexpr float ConesBegin = 436.0f;
-    static constexpr float ConesEnd = 448.0f;
-    static constexpr float EndTextBegin = 452.0f;
+    static constexpr float ConesBegin = Schedule::BreakdownBegin;
+    static constexpr float ConesEnd = Schedule::BreakdownEnd;
+    static constexpr float EndTextBegin = Schedule::EndTextBegin;
     static constexpr float EndTextRise = 10.0f;
-    static constexpr float FadeBegin = 470.0f;
-    static constexpr float FadeLength = 15.0f;
+    static constexpr float FadeBegin = Schedule::FadeBegin;
+    static constexpr float FadeLength = Schedule::FadeEnd - Schedule::FadeBegin;
     static constexpr int32_t DustParticles = 8192;
 
     Tunnel();

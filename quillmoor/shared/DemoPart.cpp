@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "LightwaveSceneLoader.h"
+#include "Schedule.h"
 #include "core/Logger.h"
 #include "core/OutOfMemory.h"
 #include "loaders/Mesh.h"
@@ -82,7 +83,7 @@ bool DemoPart::loadParameters(const std::string& fileName) {
 }
 
 Ref<LightwaveSceneLoader> DemoPart::openScene(const std::string& fileName) {
-    Ref<LightwaveSceneLoader> loader(new LightwaveSceneLoader(Tempo));
+    Ref<LightwaveSceneLoader> loader(new LightwaveSceneLoader(Schedule::Tempo));
     if (!loader->open("data/scenes/" + fileName)) return {};
     return loader;
 }

@@ -30,9 +30,6 @@ namespace qm {
 // own order; update starts with selectCamera.
 class DemoPart : public ember::DeferredScene {
 public:
-    // The song's tempo: scene files store seconds, the parts run in beats.
-    static constexpr float Tempo = 140.0f;
-
     ~DemoPart() override;
 
     // The composite's "BLIT" block, the depth-of-field blur forced to two

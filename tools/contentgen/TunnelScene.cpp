@@ -223,7 +223,7 @@ Ref<Envelope> perShot(const std::vector<Shot>& list, const std::function<float(s
 }
 
 bool writeTunnelScene(const std::string& dataDir) {
-    LightwaveSceneWriter scene(qm::DemoPart::Tempo);
+    LightwaveSceneWriter scene(qm::Schedule::Tempo);
     const TunnelStreet street;
     const std::vector<Shot> list = shots();
 
