@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Schedule.h"
+
 namespace ember {
 class DemoApplication;
 class Song;
@@ -24,7 +26,7 @@ namespace qm {
 class Rehearsal {
 public:
     static constexpr float kBarBeats = 4.0f;
-    static constexpr float kPhraseBeats = 16.0f;
+    static constexpr float kPhraseBeats = Schedule::Phrase;
     static constexpr int32_t kLeadInFps = 30;
 
     explicit Rehearsal(ember::DemoApplication& demo);

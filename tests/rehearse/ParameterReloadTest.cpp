@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "RehearsalFixtures.h"
+#include "Schedule.h"
 #include "parts/Flow.h"
 #include "scene/Envelope.h"
 #include "sound/SoundFixtures.h"
@@ -21,7 +22,8 @@ using namespace rehearsetest;
 class FlowOnly : public qm::Quillmoor {
 public:
     bool registerParts() override {
-        ember::addPart("Flow", 96.0f, new qm::Flow(), 224.0f);
+        ember::addPart(qm::Schedule::Flow.name, qm::Schedule::Flow.begin, new qm::Flow(),
+                       qm::Schedule::Flow.end);
         return true;
     }
 };
