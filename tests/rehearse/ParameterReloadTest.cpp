@@ -69,10 +69,10 @@ TEST(ParameterReload, AnEditedParameterFileChangesWhatThePartsEnvelopesReturn) {
         demo.sound()->advance(kFrameSamples);
         target.render(demo.renderDevice(), rehearsal.beginFrame(), 1.0f / 60.0f);
     };
-    // Plays until the camera envelope returns `value` at beat 100, at most 5 s.
+    // Plays until the camera envelope returns `value` at beat 100, at most kPatience.
     auto playUntil = [&](float value) {
         const auto start = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        while (std::chrono::steady_clock::now() - start < kPatience) {
             frame();
             if (parameters.envelope("camera")->evaluate(100.0f) == value) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -102,7 +102,7 @@ TEST(ParameterReload, AnEditedParameterFileChangesWhatThePartsEnvelopesReturn) {
     writeText("data/flow.dat", whole.substr(0, 10));
     const auto start = std::chrono::steady_clock::now();
     while (testlog::readLog().find("Flow's parameters do not read") == std::string::npos &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+           std::chrono::steady_clock::now() - start < kPatience) {
         frame();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -41,6 +41,11 @@ inline void writeManifest(const std::string& programs) {
                                    programs + "</shaders><textures/><models/></demo>");
 }
 
+// How long a test waits for the file monitor to report a save: the kernel
+// and GIO report in their own time, which on a loaded machine can be seconds.
+// The waits end as soon as what they wait for has happened.
+constexpr std::chrono::seconds kPatience(20);
+
 // The frames of one 60 fps frame of song time.
 constexpr uint32_t kFrameSamples = ember::audio::kSampleRate / 60;
 

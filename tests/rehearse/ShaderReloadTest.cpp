@@ -116,7 +116,7 @@ protected:
 
 TEST_F(ShaderReload, AnEditedShaderIsInUseAFewFramesLaterInTheSameProgram) {
     writeText("data/shaders/probe/flat.frag", fragment("0.0, 1.0, 0.0, 1.0"));
-    const int frames = playUntil(0x00ff00u, 5.0);
+    const int frames = playUntil(0x00ff00u, kPatience.count());
     ASSERT_GT(frames, 0) << "the edit never reached the picture\n" << testlog::readLog();
     std::printf("[rehearse] shader edit drawn %d frames after the save\n", frames);
     // The part still holds the same object; its GL program is a new one.
@@ -152,7 +152,7 @@ TEST_F(ShaderReload, ABrokenEditKeepsTheOldProgramAndShowsTheCompilersMessageUnt
             return found != reloader_->shaderErrors().end() &&
                    found->second.find(c.message) != std::string::npos;
         };
-        while (!reported() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        while (!reported() && std::chrono::steady_clock::now() - start < kPatience) {
             // The old program keeps drawing on every frame while the broken file waits.
             ASSERT_EQ(frame(), 0xff0000u);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -168,7 +168,7 @@ TEST_F(ShaderReload, ABrokenEditKeepsTheOldProgramAndShowsTheCompilersMessageUnt
 
     // Fixed: the new source runs and the message goes.
     writeText("data/shaders/probe/flat.frag", fragment("0.0, 0.0, 1.0, 1.0"));
-    ASSERT_GT(playUntil(0x0000ffu, 5.0), 0) << testlog::readLog();
+    ASSERT_GT(playUntil(0x0000ffu, kPatience.count()), 0) << testlog::readLog();
     EXPECT_TRUE(reloader_->shaderErrors().empty());
     EXPECT_EQ(demo_->part->program.get(), program_.get());
 }
