@@ -7,7 +7,7 @@ PKGS=(
   libsndfile1-dev libvorbis-dev libgtk-3-dev libfreetype-dev
   libgtest-dev googletest libbenchmark-dev
   libopenvdb-dev libboost-dev libopenmesh-dev libmeshoptimizer-dev
-  fonts-league-spartan fonts-inter
+  fonts-league-spartan fonts-inter fonts-dejavu-core
   xvfb xauth xdotool x11-utils xfonts-base libgl1-mesa-dri libegl-dev libegl-mesa0 mesa-utils
   mesa-vulkan-drivers libvulkan1
   clang clang-format libclang-rt-14-dev

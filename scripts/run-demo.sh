@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
+# The same build tree and configuration as scripts/test.sh and scripts/rehearse.sh
+# (the default build type): one after the other builds nothing twice.
+scripts/build.sh build
 cd build/run
 exec ./quillmoor

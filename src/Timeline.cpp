@@ -9,6 +9,10 @@ std::vector<PartEntry>& entries() {
     static std::vector<PartEntry> timeline;
     return timeline;
 }
+std::string& initiating() {
+    static std::string name;
+    return name;
+}
 }  // namespace
 
 void addPart(const std::string& name, float begin, Part* part, float end) {
@@ -22,12 +26,19 @@ void addPart(const std::string& name, float begin, Part* part, float end) {
 
 bool initiateParts() {
     for (PartEntry& e : entries()) {
-        if (!e.part->initiate()) {
+        initiating() = e.name;
+        const bool initiated = e.part->initiate();
+        initiating().clear();
+        if (!initiated) {
             Logger::instance().writeFormatted("Unable to initiate %s", e.name.c_str());
             return false;
         }
     }
     return true;
+}
+
+const std::string& initiatingPart() {
+    return initiating();
 }
 
 bool updateParts(Device* device, float beat, float dt) {
@@ -50,6 +61,22 @@ void terminateParts() {
         e.part.reset();
     }
     entries().clear();
+}
+
+Ref<Part> replacePart(size_t index, Part* part) {
+    if (index >= entries().size()) return {};
+    Ref<Part> old = entries()[index].part;
+    entries()[index].part = part;
+    return old;
+}
+
+void truncateParts(size_t index) {
+    std::vector<PartEntry>& timeline = entries();
+    for (size_t i = index; i < timeline.size(); ++i) {
+        timeline[i].part->terminate();
+        timeline[i].part.reset();
+    }
+    if (index < timeline.size()) timeline.resize(index);
 }
 
 const std::vector<PartEntry>& timelineEntries() {

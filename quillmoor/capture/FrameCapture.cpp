@@ -12,15 +12,16 @@
 
 #include "DemoApplication.h"
 #include "Timeline.h"
-#include "capture/FrameStats.h"
-#include "capture/GpuPassTimer.h"
 #include "capture/OfflineDemo.h"
 #include "capture/PngWriter.h"
-#include "capture/ReferencePass.h"
 #include "capture/VideoEncoder.h"
 #include "core/Logger.h"
 #include "core/PassProfiler.h"
 #include "loaders/PNGLoader.h"
+#include "playback/FrameStats.h"
+#include "playback/GpuPassTimer.h"
+#include "playback/LeadIn.h"
+#include "playback/ReferencePass.h"
 #include "rend/Device.h"
 #include "rend/DeviceError.h"
 #include "rend/Query.h"
@@ -336,20 +337,7 @@ int FrameCapture::run(OfflineRun& offline) {
 }
 
 PreRoll FrameCapture::planFrames(const ember::Song& song, double from, int64_t first) const {
-    std::vector<PreRoll::Span> spans;
-    for (const ember::PartEntry& entry : ember::timelineEntries())
-        spans.push_back({entry.begin, entry.end, entry.part && entry.part->carriesState()});
-    PreRoll::Clock clock;
-    clock.sampleRate = ember::audio::kSampleRate;
-    clock.fps = options_.fps;
-    clock.beatAt = [&song](int64_t sample) {
-        return song.beatAtBytes(static_cast<uint64_t>(std::max<int64_t>(0, sample)) *
-                                ember::audio::kBytesPerFrame);
-    };
-    // Exact where the beat is: whole beats at whole-number tempos land on whole samples.
-    const double samplesPerBeat = 60.0 * ember::audio::kSampleRate / std::max(1, song.bpm());
-    clock.sampleOf = [samplesPerBeat](double beat) { return std::llround(beat * samplesPerBeat); };
-    return PreRoll(spans, clock, from, first);
+    return LeadIn::plan(song, options_.fps, from, first);
 }
 
 void FrameCapture::preRoll(OfflineRun& offline, const PreRoll& plan, int64_t first) {
@@ -358,8 +346,6 @@ void FrameCapture::preRoll(OfflineRun& offline, const PreRoll& plan, int64_t fir
     if (from >= written) return;
     ember::DemoApplication& demo = offline.demo();
     ember::Song* song = demo.demoSong();
-    ember::Device* device = demo.renderDevice();
-    const std::vector<ember::PartEntry>& entries = ember::timelineEntries();
     auto seek = [&](int64_t index) {
         return song->seekToBytes(static_cast<uint64_t>(plan.position(index)) * ember::audio::kBytesPerFrame);
     };
@@ -367,36 +353,14 @@ void FrameCapture::preRoll(OfflineRun& offline, const PreRoll& plan, int64_t fir
         offline.tickClock();
     else
         offline.restartClock();
-
-    struct Run {
-        int64_t frames = 0;
-        float beat = 0;
-        float dt = 0;
-    };
-    std::vector<Run> runs(entries.size());
     offline.surface().activate();
-    for (int64_t i = from; i < written; ++i) {
-        if (!seek(i)) break;
-        const float beat = demo.currentBeat();
-        const float dt = static_cast<float>(offline.tickClock());
-        device->resetDevice();
-        for (size_t index : plan.replayed()) {
-            const ember::PartEntry& entry = entries[index];
-            if (!entry.part || !(beat >= entry.begin && beat < entry.end)) continue;
-            if (entry.part->carriesState()) {
-                entry.part->skipFrames(device, 1, beat, dt);
-            } else {
-                runs[index].frames += 1;
-                runs[index].beat = beat;
-                runs[index].dt = dt;
-            }
-        }
-    }
-    for (size_t index : plan.replayed()) {
-        const Run& run = runs[index];
-        if (run.frames > 0) entries[index].part->skipFrames(device, run.frames, run.beat, run.dt);
-    }
-    device->resetDevice();
+    LeadIn::replay(demo.renderDevice(), ember::timelineEntries(), plan, from, written,
+                   [&](int64_t index, LeadIn::Frame* frame) {
+                       if (!seek(index)) return false;
+                       frame->beat = demo.currentBeat();
+                       frame->dt = static_cast<float>(offline.tickClock());
+                       return true;
+                   });
 }
 
 bool FrameCapture::readFrame(const std::string& path, std::vector<uint8_t>* rgb, std::string* error) const {

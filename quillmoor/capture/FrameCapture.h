@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "capture/CaptureOptions.h"
-#include "capture/PreRoll.h"
+#include "playback/PreRoll.h"
 
 namespace ember {
 struct PartEntry;

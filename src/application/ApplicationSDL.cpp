@@ -358,7 +358,8 @@ bool ApplicationSDL::createWindowAndContext(bool specialFormat) {
     // refused sRGB or multisampled format shows up here or at context creation.
     setFramebufferAttributes(specialFormat);
 
-    uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+    uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    flags |= settings_.resizable && !settings_.fullscreen ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS;
     if (settings_.alwaysOnTop || settings_.fullscreen) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     // Centred: SDL's "undefined" position is the display's top-left corner,
     // which is also where a window that fails to go full screen would stay.

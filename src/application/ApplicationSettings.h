@@ -18,6 +18,7 @@ struct ApplicationSettings {
     bool verticalSync = false;  // swap interval 1 or 0
     bool showCursor = false;    // false hides the cursor while the window exists
     bool alwaysOnTop = true;    // top-most window in windowed mode
+    bool resizable = false;     // windowed with a frame the user can resize (borderless otherwise)
     int32_t glVersion = 0;      // 0 = 3.3, 1 = 4.0, 2 = 4.1, 3 = 4.2, 4 = 4.3
     bool sRGB = false;
     int32_t anisotropy = 0;  // requested anisotropic filtering level

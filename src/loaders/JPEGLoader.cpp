@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/FileObserver.h"
 #include "core/Logger.h"
 #include "core/OutOfMemory.h"
 #include "rend/Texture3D.h"
@@ -149,6 +150,7 @@ bool JPEGLoader::readImage(const std::string& path, DecodedImage& image) {
     return guardAllocations("JPEGLoader::readImage", false, [&]() -> bool {
         FILE* file = std::fopen(path.c_str(), "rb");
         if (!file) return false;
+        FileObserver::notify(path.c_str());
         // Large (the decompressor and a 1 KiB buffer): keep it off the stack.
         JpegDecode* decode = static_cast<JpegDecode*>(std::calloc(1, sizeof(JpegDecode)));
         if (!decode) {

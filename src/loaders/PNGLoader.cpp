@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/FileObserver.h"
 #include "core/Logger.h"
 #include "core/OutOfMemory.h"
 #include "rend/Texture3D.h"
@@ -180,6 +181,7 @@ bool PNGLoader::readImage(const std::string& path, DecodedImage& image) {
             Logger::instance().writeFormatted("PNG: unable to open %s", path.c_str());
             return false;
         }
+        FileObserver::notify(path.c_str());
         PngSource source{PngSourceKind::File, file, nullptr, 0, 0, nullptr};
         const bool ok = finishDecode(source, premultiply_, image);
         std::fclose(file);

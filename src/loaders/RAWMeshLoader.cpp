@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "core/FileObserver.h"
 #include "core/LittleEndian.h"
 #include "core/Logger.h"
 #include "core/OutOfMemory.h"
@@ -292,6 +293,7 @@ auto withMeshStream(const std::string& path, Fn&& fn) {
         return fn(static_cast<std::istream&>(in), !in.fail());
     }
     std::ifstream in(path.c_str(), std::ios::in | std::ios::binary);
+    if (in.is_open()) FileObserver::notify(path.c_str());
     return fn(static_cast<std::istream&>(in), in.is_open() && !in.fail());
 }
 

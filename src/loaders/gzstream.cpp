@@ -1,5 +1,7 @@
 #include "loaders/gzstream.h"
 
+#include "core/FileObserver.h"
+
 namespace ember {
 
 gzfilebuf::gzfilebuf() = default;
@@ -16,6 +18,7 @@ gzfilebuf* gzfilebuf::open(const char* path, std::ios_base::openmode mode) {
     if ((mode & std::ios_base::in) == 0 || (mode & std::ios_base::out) != 0) return nullptr;
     file_ = gzopen(path, "rb");
     if (!file_) return nullptr;
+    FileObserver::notify(path);
     if (!buffer_) buffer_ = new char[bufferSize_];
     ownsBuffer_ = true;
     mode_ = mode | std::ios_base::binary;

@@ -1,6 +1,8 @@
 #include "rend/Program.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "core/Logger.h"
 #include "rend/DeviceError.h"
@@ -223,6 +225,18 @@ GLint activeResources(GLuint program, GLenum countQuery, GLenum lengthQuery, std
     return count;
 }
 
+// The program's info log, or a word that there is none.
+std::string programLog(GLuint program) {
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    checkGLError(__LINE__, kCompile, kSource);
+    if (length <= 1) return "no message from the driver";
+    std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
+    glGetProgramInfoLog(program, length, nullptr, text.data());
+    checkGLError(__LINE__, kCompile, kSource);
+    return text.data();
+}
+
 // GL reports arrays as "name[0]"; the maps hold the bare name.
 std::string mapKey(const std::string& name) {
     const size_t pos = name.rfind("[0]");
@@ -283,6 +297,11 @@ bool Program::compile(int32_t varyingCount, const char* const* varyings, Transfo
 
     // A program compiled again starts from a fresh GL object.
     deleteProgram();
+    infoLog_.clear();
+    varyings_.clear();
+    if (varyingCount > 0 && varyings)
+        for (int32_t i = 0; i < varyingCount; ++i) varyings_.emplace_back(varyings[i] ? varyings[i] : "");
+    feedbackMode_ = mode;
     glName_ = glCreateProgram();
     checkGLError(__LINE__, kCompile, kSource);
 
@@ -291,6 +310,7 @@ bool Program::compile(int32_t varyingCount, const char* const* varyings, Transfo
         Shader* shader = shaders_[slot].get();
         if (!shader) continue;
         if (!shader->isCompiled() && !shader->compile()) {
+            infoLog_ = shader->name() + ": " + shader->infoLog();
             deleteProgram();
             return false;
         }
@@ -303,12 +323,16 @@ bool Program::compile(int32_t varyingCount, const char* const* varyings, Transfo
             deleteProgram();
             return false;
         }
-        if (!compileShader(tessControl) || !compileShader(tessEvaluation)) {
-            deleteProgram();
-            return false;
+        for (Shader* shader : {tessControl, tessEvaluation}) {
+            if (!compileShader(shader)) {
+                infoLog_ = shader->name() + ": " + shader->infoLog();
+                deleteProgram();
+                return false;
+            }
         }
     }
     if (compute && !compileShader(compute)) {
+        infoLog_ = compute->name() + ": " + compute->infoLog();
         deleteProgram();
         return false;
     }
@@ -334,6 +358,7 @@ bool Program::compile(int32_t varyingCount, const char* const* varyings, Transfo
     if (linked != GL_TRUE) {
         endDiscard();
         CheckObjectError(glName_, 183, name_.c_str());
+        infoLog_ = name_ + ": link failed: " + programLog(glName_);
         deleteProgram();
         return false;
     }
@@ -348,10 +373,52 @@ bool Program::compile(int32_t varyingCount, const char* const* varyings, Transfo
     endDiscard();
     if (valid != GL_TRUE) {
         CheckObjectError(glName_, 218, name_.c_str());
+        infoLog_ = name_ + ": validation failed: " + programLog(glName_);
         deleteProgram();
         return false;
     }
     CheckObjectError(glName_, 224, name_.c_str());
+    return true;
+}
+
+bool Program::relink(Shader* const shaders[6], std::string* log, bool* layoutKept) {
+    Ref<Program> candidate(new Program(name_));
+    for (int32_t i = 0; i < 6; ++i) candidate->setShader(static_cast<ShaderStage>(i), shaders[i]);
+    std::vector<const char*> names;
+    for (const std::string& varying : varyings_) names.push_back(varying.c_str());
+    if (!candidate->compile(static_cast<int32_t>(names.size()), names.empty() ? nullptr : names.data(),
+                            feedbackMode_)) {
+        if (log) *log = candidate->infoLog();
+        return false;
+    }
+
+    bool kept = true;
+    for (const auto& [uniform, info] : uniformMap_) {
+        const UniformInfo* now = candidate->findUniform(uniform);
+        kept = kept && now && now->location == info.location && now->blockIndex == info.blockIndex;
+    }
+    for (const auto& [sampler, info] : samplerMap_) {
+        const SamplerInfo* now = candidate->findSampler(sampler);
+        kept = kept && now && now->unit == info.unit;
+    }
+    if (layoutKept) *layoutKept = kept;
+
+    // The candidate leaves with the old GL program and shaders and deletes them.
+    std::swap(glName_, candidate->glName_);
+    samplerMap_.swap(candidate->samplerMap_);
+    uniformMap_.swap(candidate->uniformMap_);
+    attributeMap_.swap(candidate->attributeMap_);
+    blockMap_.swap(candidate->blockMap_);
+    std::swap(usedMatrices_, candidate->usedMatrices_);
+    for (int32_t i = 0; i < 6; ++i) std::swap(shaders_[i], candidate->shaders_[i]);
+    infoLog_.clear();
+
+    std::vector<Ref<Sampler>> samplers;
+    std::vector<std::string> samplerNames;
+    samplers.swap(samplers_);
+    samplerNames.swap(samplerNames_);
+    samplerUnits_.clear();
+    for (size_t i = 0; i < samplers.size(); ++i) attachSampler(samplerNames[i], samplers[i]->samplerState());
     return true;
 }
 
@@ -498,6 +565,7 @@ void Program::destroy() {
     usedMatrices_ = 0;
     samplers_.clear();
     samplerUnits_.clear();
+    samplerNames_.clear();
     for (Ref<Shader>& shader : shaders_) shader.reset();
 }
 
@@ -626,6 +694,7 @@ bool Program::attachSampler(const std::string& samplerName, const SamplerState& 
     sampler->setSamplerState(state);
     samplerUnits_.push_back(info->unit);
     samplers_.push_back(sampler);
+    samplerNames_.push_back(samplerName);
     return true;
 }
 

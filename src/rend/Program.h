@@ -72,6 +72,23 @@ public:
     // Deletes the GL program, clears the maps, releases the samplers and shaders.
     void destroy();
 
+    // Builds the program again from `shaders` (indexed by ShaderStage, null
+    // for a stage without one; sources set, compiled here) with the transform
+    // feedback varyings of the last compile, and puts it in place: this
+    // object, which parts and materials hold, stays the same while its GL
+    // program, shaders and maps are the new ones, and its sampler objects are
+    // attached again by name. On a failed compile or link nothing changes
+    // (the old GL program stays in use), false is returned and *log, when not
+    // null, holds the compiler's or linker's message. *layoutKept, when not
+    // null, is set on success: true when every uniform and sampler of the old
+    // program is still there at the same location and unit, so that values
+    // cached by location elsewhere (material uniform and sampler sets) still
+    // land where they did.
+    bool relink(Shader* const shaders[6], std::string* log, bool* layoutKept = nullptr);
+    // The message of the last failed compile (the failing stage's path and
+    // compiler log, or the linker's log); empty after a success.
+    const std::string& infoLog() const { return infoLog_; }
+
     // glUseProgram, then binds the sampler objects to their units.
     void bind();
     // Unbinds the sampler objects, then glUseProgram(0).
@@ -137,6 +154,10 @@ private:
     BlockMap blockMap_;
     std::vector<Ref<Sampler>> samplers_;
     std::vector<int32_t> samplerUnits_;
+    std::vector<std::string> samplerNames_;  // the sampler each of samplers_ was attached for
+    std::vector<std::string> varyings_;      // transform feedback outputs of the last compile
+    TransformFeedbackMode feedbackMode_ = TransformFeedbackMode::Interleaved;
+    std::string infoLog_;
     std::string name_;
     GLuint glName_ = 0;
     uint32_t usedMatrices_ = 0;

@@ -1,5 +1,7 @@
 #include "rend/Shader.h"
 
+#include <vector>
+
 #include "rend/DeviceError.h"
 
 namespace ember {
@@ -26,6 +28,7 @@ bool Shader::compile() {
     // Compiling again replaces the previous GL shader (programs that still hold
     // it keep it alive until they let go).
     destroy();
+    infoLog_.clear();
     glName_ = glCreateShader(shaderStageToGL(stage_));
     checkGLError(__LINE__, kCompile, kSource);
     const char* text = source_.c_str();
@@ -39,6 +42,16 @@ bool Shader::compile() {
     checkGLError(__LINE__, kCompile, kSource);
     if (status != GL_TRUE) {
         CheckShaderError(glName_, 53, name_.c_str());
+        GLint length = 0;
+        glGetShaderiv(glName_, GL_INFO_LOG_LENGTH, &length);
+        checkGLError(__LINE__, kCompile, kSource);
+        if (length > 1) {
+            std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
+            glGetShaderInfoLog(glName_, length, nullptr, text.data());
+            checkGLError(__LINE__, kCompile, kSource);
+            infoLog_ = text.data();
+        }
+        if (infoLog_.empty()) infoLog_ = "compilation failed without a message";
         destroy();
         return false;
     }

@@ -21,8 +21,8 @@ public:
     ~Shader() override;
 
     // Compiles source. The info log is written to the log in both outcomes when
-    // the driver gives one. On failure the GL shader is deleted (glName 0) and
-    // false returned.
+    // the driver gives one. On failure the GL shader is deleted (glName 0),
+    // its info log kept in infoLog() and false returned.
     bool compile();
     // Deletes the GL shader if there is one.
     void destroy();
@@ -39,11 +39,14 @@ public:
     ShaderStage stage() const { return stage_; }
     GLuint glName() const { return glName_; }
     bool isCompiled() const { return glName_ != 0; }
+    // The compiler's message of the last failed compile; empty after a success.
+    const std::string& infoLog() const { return infoLog_; }
 
 private:
     std::string name_;
     std::string source_;
     std::string unexpandedSource_;
+    std::string infoLog_;
     ShaderStage stage_;
     GLuint glName_ = 0;
 };

@@ -40,6 +40,18 @@ void Song::play() {
     if (stream_ != 0) output()->play(stream_, true);
 }
 
+void Song::pause() {
+    if (stream_ != 0) output()->pause(stream_);
+}
+
+void Song::resume() {
+    if (stream_ != 0) output()->play(stream_, false);
+}
+
+bool Song::isPlaying() const {
+    return stream_ != 0 && output()->isPlaying(stream_);
+}
+
 bool Song::seekToBeat(float beat) {
     if (stream_ == 0) return false;
     const float seconds = beat / (beatsPerMillisecond_ * 1000.0f);

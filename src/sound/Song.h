@@ -29,6 +29,12 @@ public:
 
     // Plays from the beginning.
     void play();
+    // Holds the stream where it is: the clock stands still and nothing is
+    // heard until resume(), which plays on from the same position.
+    void pause();
+    void resume();
+    // True while the stream plays (not paused, not ended).
+    bool isPlaying() const;
     // Moves the playback position to a beat: seconds = beat / (beatsPerMillisecond
     // × 1000), converted to bytes by the output. True when the position was set
     // (false beyond the end, or without a tempo).

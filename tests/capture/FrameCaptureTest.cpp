@@ -10,10 +10,10 @@
 #include "Timeline.h"
 #include "capture/CaptureOptions.h"
 #include "capture/FrameCapture.h"
-#include "capture/FrameStats.h"
 #include "capture/PngWriter.h"
 #include "capture/VideoEncoder.h"
 #include "loaders/PNGLoader.h"
+#include "playback/FrameStats.h"
 
 namespace {
 

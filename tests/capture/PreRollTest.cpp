@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "capture/PreRoll.h"
+#include "playback/PreRoll.h"
 
 namespace {
 

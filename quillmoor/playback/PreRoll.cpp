@@ -1,4 +1,4 @@
-#include "capture/PreRoll.h"
+#include "playback/PreRoll.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "capture/GpuPassTimer.h"
+#include "playback/GpuPassTimer.h"
 
 #include <cstring>
 
@@ -7,7 +7,7 @@
 namespace qm {
 
 namespace {
-const char* const kSource = "quillmoor/capture/GpuPassTimer";
+const char* const kSource = "quillmoor/playback/GpuPassTimer";
 }  // namespace
 
 GpuPassTimer::~GpuPassTimer() = default;

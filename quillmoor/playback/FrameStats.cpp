@@ -1,4 +1,4 @@
-#include "capture/FrameStats.h"
+#include "playback/FrameStats.h"
 
 #include <algorithm>
 #include <cmath>

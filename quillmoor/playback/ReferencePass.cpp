@@ -1,16 +1,16 @@
-#include "capture/ReferencePass.h"
+#include "playback/ReferencePass.h"
 
 #include <cstdio>
 
-#include "capture/GpuPassTimer.h"
 #include "core/Logger.h"
+#include "playback/GpuPassTimer.h"
 #include "rend/DeviceError.h"
 
 namespace qm {
 
 namespace {
 
-const char* const kSource = "quillmoor/capture/ReferencePass";
+const char* const kSource = "quillmoor/playback/ReferencePass";
 
 const char* const kVertex =
     "#version 330 core\n"
