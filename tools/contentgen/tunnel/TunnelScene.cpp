@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "CompositeLook.h"
 #include "Direction.h"
 #include "EnvelopeBuilder.h"
 #include "Figures.h"
@@ -39,9 +40,6 @@
 #include "TunnelLayout.h"
 #include "TunnelStreet.h"
 #include "parts/Tunnel.h"
-#include "post/BlitEngine.h"
-#include "post/GlowEngine.h"
-#include "post/SSAOEngine.h"
 #include "scene/Envelope.h"
 
 namespace qmgen {
@@ -392,22 +390,15 @@ bool writeTunnelScene(const std::string& dataDir) {
     for (float b = 451.0f; b < 468.0f; b += 1.0f) size.key(b, 0.068f, Envelope::Linear).key(b + 0.5f, 0.058f);
     Ref<Envelope> voxelSize = size.build();
 
-    Ref<ember::BlitEngine> blit(new ember::BlitEngine());
-    blit->createOfflineEffects();
     // Glow on the lamps and the lit beams, a cool grade through the
     // production gradient, a little grain.
-    blit->effectFlags[ember::BlitEngine::SlotGlow] = true;
-    blit->passCounts[ember::BlitEngine::SlotGlow] = 1;
-    blit->passCounts[ember::BlitEngine::SlotBlur] = 2;
-    blit->lutFade = 0.2f;
-    blit->gammaParams[0] = 1.0f;
-    blit->gammaParams[1] = 0.4f;
-    blit->noiseParams[2] = 0.03f;
-    const float glow[4] = {0.6f, 0.55f, 0.5f, 0.7f};
-    std::copy(glow, glow + 4, blit->getGlowEngine()->color);
-    ember::SSAOEngine* ssao = blit->getSSAOEngine();
-    ssao->radius = 0.08f;
-    ssao->attPower = 1.4f;
+    const CompositeLook look = CompositeLook()
+                                   .glow(1, {0.6f, 0.55f, 0.5f, 0.7f})
+                                   .blurPasses(2)
+                                   .lutFade(0.2f)
+                                   .gamma(1.0f, 0.4f)
+                                   .grain(0.03f)
+                                   .ambientOcclusion(0.08f, 1.4f);
 
     Ref<qm::Tunnel> part(new qm::Tunnel());
     const qm::PartParameters& items = part->parameters();
@@ -418,7 +409,7 @@ bool writeTunnelScene(const std::string& dataDir) {
         return false;
     }
     std::printf("tunnel-scene: %d items, pace %.3f m per beat\n", scene.itemCount(), L::pace());
-    return savePartFile(*part, blit.get(), dataDir + "/tunnel.dat");
+    return savePartFile(*part, look, dataDir + "/tunnel.dat");
 }
 
 }  // namespace
