@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "CompositeLook.h"
+#include "Dice.h"
 #include "Direction.h"
 #include "EnvelopeBuilder.h"
 #include "Generator.h"
@@ -71,16 +72,6 @@ float smooth(float x) {
     x = std::clamp(x, 0.0f, 1.0f);
     return x * x * (3.0f - 2.0f * x);
 }
-
-// The deterministic numbers of the scene (falls, flicker, drift).
-struct Dice {
-    uint32_t state;
-    float next() {
-        state = state * 1664525u + 1013904223u;
-        return float(state >> 8) / 16777216.0f;
-    }
-    float range(float lo, float hi) { return lo + (hi - lo) * next(); }
-};
 
 // A channel as a function of the beat, written as linear keys sampled every
 // eighth of a beat over the part and thinned where the curve is straight

@@ -239,7 +239,7 @@ bool directCameras(Direction& direction) {
 // over two beats, and from 240 a flicker on the anvils.
 Ref<Envelope> projectorIntensity(float base, float flash, float phase) {
     EnvelopeBuilder e;
-    for (float phrase = kBegin; phrase < kEnd; phrase += 16.0f) {
+    for (float phrase = kBegin; phrase < kEnd; phrase += qm::Schedule::Phrase) {
         e.key(phrase, base * flash, Envelope::Linear);
         e.key(phrase + 2.0f, base);
         for (float beat = phrase + 3.0f; beat < phrase + 16.0f && phrase >= 240.0f; beat += 2.0f) {

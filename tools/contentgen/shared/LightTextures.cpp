@@ -34,10 +34,6 @@ float clamp01(float v) {
     return std::min(1.0f, std::max(0.0f, v));
 }
 
-uint8_t toByte(float v) {
-    return static_cast<uint8_t>(std::lround(clamp01(v) * 255.0f));
-}
-
 float smooth(float e0, float e1, float x) {
     const float t = clamp01((x - e0) / (e1 - e0));
     return t * t * (3.0f - 2.0f * t);
