@@ -12,7 +12,8 @@ namespace qmgen {
 
 // A beat in frames: at the schedule's tempo the beat grid falls on whole samples.
 constexpr long kFramesPerBeat = static_cast<long>(kSampleRate * 60 / qm::Schedule::Tempo);
-static_assert(kFramesPerBeat * qm::Schedule::Tempo == kSampleRate * 60.0f, "a beat is not a whole sample count");
+static_assert(kFramesPerBeat * qm::Schedule::Tempo == kSampleRate * 60.0f,
+              "a beat is not a whole sample count");
 // The music ends with the production; a short silent tail follows.
 constexpr double kSongBeats = qm::Schedule::End + 7.0;
 

@@ -36,8 +36,8 @@ bool FileWriter::write(const std::string& path, const std::string& bytes, Compre
 }
 
 FileWriter::Compression FileWriter::bySuffix(const std::string& path, const std::string& suffix) {
-    const bool ends = path.size() > suffix.size() &&
-                      path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+    const bool ends =
+        path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
     return ends ? Gzip : Plain;
 }
 

@@ -40,7 +40,8 @@ bool PointFileWriter::writeVoxels(const std::string& path, const std::vector<emb
 
 bool PointFileWriter::writeOrientations(const std::string& path, const std::vector<ember::Mat4>& records,
                                         bool compress) {
-    return FileWriter::write(path, orientationBytes(records), compress ? FileWriter::Gzip : FileWriter::Plain);
+    return FileWriter::write(path, orientationBytes(records),
+                             compress ? FileWriter::Gzip : FileWriter::Plain);
 }
 
 }  // namespace qmgen
