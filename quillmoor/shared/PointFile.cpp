@@ -23,6 +23,7 @@ bool PointFile::read(std::istream& in, const std::string& what) {
     return ember::guardAllocations("PointFile::read", false, [&]() -> bool {
         const char* noun = kind_ == Voxels ? "points" : "records";
         uint32_t count = 0;
+        Grid grid;
         if (kind_ == Voxels) {
             // The tag, the grid's cell counts, the count, the cell size: only
             // the count is used, but all of it must be there.
@@ -30,6 +31,11 @@ bool PointFile::read(std::istream& in, const std::string& what) {
             if (!in.read(reinterpret_cast<char*>(header), VoxelHeaderBytes)) {
                 Logger::instance().writeFormatted("%s: header cut short", what.c_str());
                 return false;
+            }
+            for (int i = 0; i < 3; ++i) {
+                grid.cells[i] = static_cast<int32_t>(le::load32(header + 4 + 4 * i));
+                const uint32_t bits = le::load32(header + 20 + 4 * i);
+                std::memcpy(&grid.cellSize[i], &bits, 4);
             }
             count = le::load32(header + 16);
         } else if (!le::read32(in, &count)) {
@@ -54,6 +60,7 @@ bool PointFile::read(std::istream& in, const std::string& what) {
             return false;
         }
         values_.swap(data);
+        grid_ = grid;
         return true;
     });
 }
@@ -76,19 +83,20 @@ std::string PointFile::bytes() const {
         le::store32(b, v);
         out.append(reinterpret_cast<const char*>(b), 4);
     };
+    auto floatWord = [&word](float v) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        word(bits);
+    };
     if (kind_ == Voxels) {
         out = "VOXP";
-        for (int i = 0; i < 3; ++i) word(0);
+        for (int i = 0; i < 3; ++i) word(static_cast<uint32_t>(grid_.cells[i]));
         word(static_cast<uint32_t>(count()));
-        for (int i = 0; i < 3; ++i) word(0);
+        for (int i = 0; i < 3; ++i) floatWord(grid_.cellSize[i]);
     } else {
         word(static_cast<uint32_t>(count()));
     }
-    for (size_t i = 0; i < size_t(count()) * size_t(floatsPerRecord()); ++i) {
-        uint32_t bits;
-        std::memcpy(&bits, &values_[i], 4);
-        word(bits);
-    }
+    for (size_t i = 0; i < size_t(count()) * size_t(floatsPerRecord()); ++i) floatWord(values_[i]);
     return out;
 }
 

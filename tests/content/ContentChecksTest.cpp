@@ -14,6 +14,7 @@
 
 #include "ContentTables.h"
 #include "LightwaveSceneLoader.h"
+#include "Schedule.h"
 #include "core/Logger.h"
 #include "loaders/Mesh.h"
 #include "loaders/RAWMeshLoader.h"
@@ -121,7 +122,7 @@ TEST_F(ContentChecks, EveryGeneratedSceneLoadsWithoutAWord) {
     for (const auto& entry : std::filesystem::directory_iterator(kData + "scenes")) {
         SCOPED_TRACE(entry.path().filename().string());
         freshLog();
-        LightwaveSceneLoader loader(140.0f);
+        LightwaveSceneLoader loader(qm::Schedule::Tempo);
         EXPECT_TRUE(loader.open(entry.path().string()));
         EXPECT_FALSE(loader.items().empty());
         EXPECT_EQ(readLog(), "");
@@ -140,7 +141,7 @@ TEST_F(ContentChecks, EveryRangeNamesBinsItsMeshHasAndKeepsItsParentsInside) {
     for (const SceneRange& r : kSceneRanges) {
         SCOPED_TRACE(std::string(r.scene) + " items " + std::to_string(r.first) + " to " +
                      std::to_string(r.end - 1) + " of mesh " + r.mesh);
-        LightwaveSceneLoader loader(140.0f);
+        LightwaveSceneLoader loader(qm::Schedule::Tempo);
         ASSERT_TRUE(loader.open(kData + "scenes/" + r.scene)) << readLog();
         RawMeshData data;
         std::string why;
@@ -208,7 +209,7 @@ bool sameBin(const RawMeshData& a, const RawMeshData& b, int bin, std::string& w
 TEST_F(ContentChecks, ImpostorBinsAreTheSameInBothMeshes) {
     for (const ImpostorPair& pair : kImpostorPairs) {
         SCOPED_TRACE(std::string(pair.scene) + " " + pair.objectFile);
-        LightwaveSceneLoader loader(140.0f);
+        LightwaveSceneLoader loader(qm::Schedule::Tempo);
         ASSERT_TRUE(loader.open(kData + "scenes/" + pair.scene));
         bool named = false;
         for (const SceneItem& item : loader.items())
@@ -259,6 +260,20 @@ TEST_F(ContentChecks, EveryNameAPartLooksUpIsInTheManifest) {
             EXPECT_TRUE(manifest_.textures.count(t) || registered.count(t)) << "texture " << t;
         for (const char* m : part.meshes) EXPECT_TRUE(manifest_.meshes.count(m)) << "mesh " << m;
     }
+}
+
+// The song's tempo in the manifest is the one the demo's schedule, the song's
+// arrangement and the scene files are built on: a manifest that disagrees
+// would play the parts off the beat.
+TEST_F(ContentChecks, TheManifestsSongTempoIsTheSchedules) {
+    TiXmlDocument doc;
+    ASSERT_TRUE(XmlFile::load(kData + "demo.xml", doc));
+    const TiXmlElement* demo = doc.FirstChildElement("demo");
+    const TiXmlElement* song = demo ? demo->FirstChildElement("song") : nullptr;
+    ASSERT_NE(song, nullptr) << "data/demo.xml has no song";
+    double bpm = 0.0;
+    ASSERT_EQ(song->QueryDoubleAttribute("bpm", &bpm), TIXML_SUCCESS) << "the song has no bpm";
+    EXPECT_EQ(bpm, double(qm::Schedule::Tempo));
 }
 
 TEST_F(ContentChecks, EveryFileTheManifestNamesWasGenerated) {

@@ -285,4 +285,40 @@ TEST(PointFiles, ShortOrOversizedFilesAreRefusedWithOneLine) {
     }
 }
 
+// The voxel file's grid (cell counts and size) is the content tool's to
+// write and the part's to ignore: read keeps it, so a file read and written
+// again comes back byte for byte, and a refused file leaves the grid as it was.
+TEST(PointFiles, TheVoxelGridIsKeptByReadAndWrittenBack) {
+    openLog();
+    PointFile written(PointFile::Voxels);
+    PointFile::Grid grid;
+    grid.cells[0] = 64;
+    grid.cells[1] = 48;
+    grid.cells[2] = -1;
+    grid.cellSize[0] = 0.01f;
+    grid.cellSize[1] = 0.02f;
+    grid.cellSize[2] = -0.5f;
+    written.setGrid(grid);
+    written.setValues({1.0f, 2.0f, 3.0f, 4.0f, -1.0f, -2.0f, -3.0f, -4.0f});
+    const std::string bytes = written.bytes();
+
+    PointFile read(PointFile::Voxels);
+    std::istringstream in(bytes);
+    ASSERT_TRUE(read.read(in, "grid"));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(read.grid().cells[i], grid.cells[i]) << i;
+        EXPECT_EQ(read.grid().cellSize[i], grid.cellSize[i]) << i;
+    }
+    EXPECT_EQ(read.bytes(), bytes);
+
+    std::istringstream cut(bytes.substr(0, bytes.size() - 1));
+    PointFile::Grid other;
+    other.cells[1] = 7;
+    read.setGrid(other);
+    EXPECT_FALSE(read.read(cut, "cut"));
+    EXPECT_EQ(read.grid().cells[0], 0);
+    EXPECT_EQ(read.grid().cells[1], 7);
+    EXPECT_EQ(readLog(), "cut: 2 points announced, fewer present\n");
+}
+
 }  // namespace

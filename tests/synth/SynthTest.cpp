@@ -4,11 +4,13 @@
 #include <cmath>
 #include <set>
 
+#include "Schedule.h"
 #include "SongArrangement.h"
 #include "Synth.h"
 #include "SynthVoices.h"
 
 using namespace qmgen;
+using qm::Schedule;
 
 namespace {
 
@@ -180,12 +182,16 @@ TEST(Arrangement, GroovesKeepTheKickOnEveryBeat) {
         if (n.voice == Voice::Kick) kicks.insert(n.beat);
     struct Span {
         double from, to;
-    } grooves[] = {{64, 96},          {kFlowBeat, kPinHeadBeat},     {kPinHeadBeat, kHouseBeat},
-                   {kHouseBeat, 352}, {kTunnelBeat, kBreakdownBeat}, {kLastStatementBeat, kFadeEndBeat}};
+    } grooves[] = {{64, 96},
+                   {Schedule::Flow.begin, Schedule::PinHead.begin},
+                   {Schedule::PinHead.begin, Schedule::House.begin},
+                   {Schedule::House.begin, 352},
+                   {Schedule::Tunnel.begin, Schedule::BreakdownBegin},
+                   {Schedule::BreakdownEnd, Schedule::FadeEnd}};
     for (const Span& s : grooves)
         for (double b = s.from; b < s.to; b += 1.0) EXPECT_TRUE(kicks.count(b)) << "no kick on beat " << b;
     // The breakdown has none.
-    for (double b : kicks) EXPECT_FALSE(b >= kBreakdownBeat && b < kLastStatementBeat) << b;
+    for (double b : kicks) EXPECT_FALSE(b >= Schedule::BreakdownBegin && b < Schedule::BreakdownEnd) << b;
 }
 
 TEST(Arrangement, NotesAreSortedAndEndWithTheFade) {
@@ -200,9 +206,9 @@ TEST(Arrangement, NotesAreSortedAndEndWithTheFade) {
         EXPECT_LE(n.velocity, 1.0f);
     }
     EXPECT_EQ(masterFade(0.0), 1.0f);
-    EXPECT_EQ(masterFade(kFadeStartBeat), 1.0f);
+    EXPECT_EQ(masterFade(Schedule::FadeBegin), 1.0f);
     EXPECT_GT(masterFade(477.0), 0.0f);
     EXPECT_LT(masterFade(477.0), 1.0f);
-    EXPECT_EQ(masterFade(kFadeEndBeat), 0.0f);
+    EXPECT_EQ(masterFade(Schedule::FadeEnd), 0.0f);
     EXPECT_EQ(masterFade(kSongBeats), 0.0f);
 }

@@ -3,6 +3,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +14,10 @@ namespace qmgen {
 bool Image8::valid() const {
     return width > 0 && height > 0 && channels >= 1 && channels <= 4 &&
            pixels.size() == static_cast<size_t>(width) * height * channels;
+}
+
+uint8_t toByte(float v) {
+    return static_cast<uint8_t>(std::lround(std::min(1.0f, std::max(0.0f, v)) * 255.0f));
 }
 
 namespace {

@@ -16,6 +16,9 @@ struct Image8 {
     bool valid() const;
 };
 
+// A value in [0, 1] as the nearest of 256 levels (clamped first; NaN gives 0).
+uint8_t toByte(float v);
+
 // Writes `image` as a PNG (8 bits per channel, no ancillary chunks, so the bytes depend only on
 // the pixels). Creates missing parent directories. Returns false after printing why to stderr.
 bool writePNG(const std::string& path, const Image8& image);

@@ -1,11 +1,9 @@
 #include "LightwaveSceneWriter.h"
 
-#include <zlib.h>
-
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+
+#include "FileWriter.h"
 
 namespace qmgen {
 
@@ -276,30 +274,7 @@ bool LightwaveSceneWriter::write(const std::string& path) const {
         std::fprintf(stderr, "LightwaveSceneWriter: %s not written\n", path.c_str());
         return false;
     }
-    std::error_code ec;
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    const bool gz = path.size() > 4 && path.compare(path.size() - 4, 4, ".lwz") == 0;
-    if (gz) {
-        // zlib writes a zero time stamp: the same scene gives the same bytes.
-        gzFile f = gzopen(path.c_str(), "wb9");
-        if (!f) {
-            std::fprintf(stderr, "LightwaveSceneWriter: cannot write %s\n", path.c_str());
-            return false;
-        }
-        const int written = gzwrite(f, body.data(), static_cast<unsigned>(body.size()));
-        const bool ok = gzclose(f) == Z_OK && written == static_cast<int>(body.size());
-        if (!ok) std::fprintf(stderr, "LightwaveSceneWriter: error while writing %s\n", path.c_str());
-        return ok;
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(body.data(), static_cast<std::streamsize>(body.size()));
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "LightwaveSceneWriter: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    return FileWriter::write(path, body, FileWriter::bySuffix(path, ".lwz"));
 }
 
 }  // namespace qmgen

@@ -17,7 +17,7 @@
 // Worked example (a camera orbiting a parented object that a light projects
 // an image on):
 //
-//     LightwaveSceneWriter scene(140.0f);
+//     LightwaveSceneWriter scene(qm::Schedule::Tempo);
 //     const int cam = scene.addCamera("orbit");
 //     scene.item(cam).channels[0] = EnvelopeBuilder().key(224, -6).key(240, 6).ease().build();
 //     const int base = scene.addNull("turntable");             // item 1
@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "Schedule.h"
 #include "core/Math.h"
 #include "core/Object.h"
 #include "scene/Envelope.h"
@@ -90,8 +91,9 @@ public:
         FixedProjective = 6,  // the part's fixed image
     };
 
-    // tempo: beats per minute of the song the scene plays to.
-    explicit LightwaveSceneWriter(float tempo = 140.0f);
+    // tempo: beats per minute of the song the scene plays to (the demo's own
+    // by default).
+    explicit LightwaveSceneWriter(float tempo = qm::Schedule::Tempo);
 
     // Add an item and return its index (its index in the loader too).
     int32_t addCamera(const std::string& name);

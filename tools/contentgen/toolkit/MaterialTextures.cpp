@@ -19,10 +19,6 @@ float fract(float v) {
     return v - std::floor(v);
 }
 
-uint8_t byte(float v) {
-    return static_cast<uint8_t>(std::lround(clamp01(v) * 255.0f));
-}
-
 // Calls f(x, y, u, v, index) for every texel.
 template <typename F>
 void each(Material& m, F f) {
@@ -279,17 +275,17 @@ Image8 MaterialTextures::diffuseImage(const Material& m) {
     Image8 img{m.size, m.size, 4, std::vector<uint8_t>(size_t(m.size) * m.size * 4)};
     for (size_t i = 0; i < m.albedo.size(); ++i) {
         const Rgb& c = m.albedo[i];
-        img.pixels[4 * i] = byte(linearToSrgb(clamp01(c.r)));
-        img.pixels[4 * i + 1] = byte(linearToSrgb(clamp01(c.g)));
-        img.pixels[4 * i + 2] = byte(linearToSrgb(clamp01(c.b)));
-        img.pixels[4 * i + 3] = byte(m.specular[i]);
+        img.pixels[4 * i] = toByte(linearToSrgb(clamp01(c.r)));
+        img.pixels[4 * i + 1] = toByte(linearToSrgb(clamp01(c.g)));
+        img.pixels[4 * i + 2] = toByte(linearToSrgb(clamp01(c.b)));
+        img.pixels[4 * i + 3] = toByte(m.specular[i]);
     }
     return img;
 }
 
 Image8 MaterialTextures::specularImage(const Material& m) {
     Image8 img{m.size, m.size, 1, std::vector<uint8_t>(size_t(m.size) * m.size)};
-    for (size_t i = 0; i < m.specular.size(); ++i) img.pixels[i] = byte(m.specular[i]);
+    for (size_t i = 0; i < m.specular.size(); ++i) img.pixels[i] = toByte(m.specular[i]);
     return img;
 }
 
@@ -306,9 +302,9 @@ Image8 MaterialTextures::normalImage(const Material& m) {
             float nx = -dx, ny = dy, nz = 1.0f;
             const float l = std::sqrt(nx * nx + ny * ny + nz * nz);
             const size_t p = (size_t(y) * m.size + x) * 3;
-            img.pixels[p] = byte(0.5f + 0.5f * nx / l);
-            img.pixels[p + 1] = byte(0.5f + 0.5f * ny / l);
-            img.pixels[p + 2] = byte(0.5f + 0.5f * nz / l);
+            img.pixels[p] = toByte(0.5f + 0.5f * nx / l);
+            img.pixels[p + 1] = toByte(0.5f + 0.5f * ny / l);
+            img.pixels[p + 2] = toByte(0.5f + 0.5f * nz / l);
         }
     return img;
 }

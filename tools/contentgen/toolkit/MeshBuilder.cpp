@@ -1,14 +1,12 @@
 #include "MeshBuilder.h"
 
 #include <meshoptimizer.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "FileWriter.h"
 #include "loaders/RAWMeshWriter.h"
 
 namespace qmgen {
@@ -118,22 +116,7 @@ bool MeshBuilder::write(const std::string& path) const {
         std::fprintf(stderr, "MeshBuilder: cannot encode %s\n", path.c_str());
         return false;
     }
-    const std::string body = bytes.str();
-    std::error_code ec;
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    if (path.size() > 5 && path.compare(path.size() - 5, 5, ".rmzh") == 0) {
-        gzFile f = gzopen(path.c_str(), "wb9");
-        const int written = f ? gzwrite(f, body.data(), static_cast<unsigned>(body.size())) : 0;
-        const bool ok = f && gzclose(f) == Z_OK && written == static_cast<int>(body.size());
-        if (!ok) std::fprintf(stderr, "MeshBuilder: cannot write %s\n", path.c_str());
-        return ok;
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(body.data(), static_cast<std::streamsize>(body.size()));
-    out.close();
-    if (!out) std::fprintf(stderr, "MeshBuilder: cannot write %s\n", path.c_str());
-    return static_cast<bool>(out);
+    return FileWriter::write(path, bytes.str(), FileWriter::bySuffix(path, ".rmzh"));
 }
 
 }  // namespace qmgen

@@ -1,15 +1,13 @@
 #pragma once
-// Writers of the PinHead part's two point files (read through the engine's
-// compressed stream, so either may be gzip-compressed). Every value is 32
-// bits, least significant byte first.
+// Writers of the PinHead part's two point files, from the toolkit's vectors
+// and matrices. The layout is the demo's own qm::PointFile (which reads them
+// through the engine's compressed stream, so either may be gzip-compressed):
+// this class only fills one and writes its bytes.
 //
-// Voxel point file (".vox"): tag "VOXP", three i32 (the grid's cell counts,
-// informative), the point count N (u32), three floats (the cell size,
-// informative), then N points of four floats (x, y, z, w).
-//
-// Orientation file (".ori"): the record count N (u32), then N 4x4 matrices of
-// sixteen floats each, row by row (one pin per record; the pin program reads
-// record k from texels 4k to 4k + 3).
+// Voxel point file (".vox"): the grid's cell counts and cell size
+// (informative), then the points (x, y, z, w). Orientation file (".ori"):
+// one 4x4 matrix per pin, row by row (the pin program reads record k from
+// texels 4k to 4k + 3).
 //
 //     const int32_t cells[3] = {64, 64, 64};
 //     const float size[3] = {0.01f, 0.01f, 0.01f};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Canvas.h"
+#include "Fonts.h"
 #include "Generator.h"
 #include "ImageWriter.h"
 #include "TextRenderer.h"
@@ -14,25 +15,17 @@
 namespace qmgen {
 namespace {
 
-const char* const kSpartanBold[] = {"/usr/share/fonts/opentype/league-spartan/LeagueSpartan-Bold.otf",
-                                    "/usr/share/fonts/truetype/league-spartan/LeagueSpartan-Bold.ttf"};
-const char* const kSpartanLight[] = {"/usr/share/fonts/opentype/league-spartan/LeagueSpartan-Light.otf",
-                                     "/usr/share/fonts/truetype/league-spartan/LeagueSpartan-Light.ttf"};
-const char* const kInterMedium[] = {"/usr/share/fonts/opentype/inter/Inter-Medium.otf",
-                                    "/usr/share/fonts/truetype/inter/Inter-Medium.ttf"};
-
 // The loading screen's shader fills this track with the progress; both sides share these numbers
 // (fractions of the picture, y measured from the top).
 constexpr float kTrackLeft = 0.40f;
 constexpr float kTrackRight = 0.60f;
 constexpr float kTrackY = 0.815f;
 
-struct Fonts {
+struct Faces {
     TextRenderer bold, light, inter;
     bool open() {
-        return bold.open({kSpartanBold[0], kSpartanBold[1]}) &&
-               light.open({kSpartanLight[0], kSpartanLight[1]}) &&
-               inter.open({kInterMedium[0], kInterMedium[1]});
+        return bold.open(Fonts::files(Fonts::SpartanBold)) && light.open(Fonts::files(Fonts::SpartanLight)) &&
+               inter.open(Fonts::files(Fonts::InterMedium));
     }
 };
 
@@ -78,7 +71,7 @@ void addEllipse(Canvas& canvas, float cx, float cy, float rx, float ry, const Rg
 }
 
 // Renders the card at w x h; `withTrack` adds the empty progress track of the loading screen.
-Canvas renderTitleCard(Fonts& fonts, int w, int h, bool withTrack) {
+Canvas renderTitleCard(Faces& fonts, int w, int h, bool withTrack) {
     const float s = h / 720.0f;  // layout unit: one pixel of the 720-line card
     const float cx = w * 0.5f;
     const bool small = h < 400;
@@ -175,7 +168,7 @@ Canvas renderTitleCard(Fonts& fonts, int w, int h, bool withTrack) {
 }
 
 bool generateTitleCard(const std::string& dataDir) {
-    Fonts fonts;
+    Faces fonts;
     if (!fonts.open()) return false;
     Canvas card = renderTitleCard(fonts, 1280, 720, true);
     if (!writeJPEG(dataDir + "/loading/loading.jpg", card.toImage8(1.0f), 94)) return false;

@@ -14,33 +14,17 @@
 #include "Generator.h"
 #include "MeshBuilder.h"
 #include "MeshSurface.h"
+#include "core/Math.h"
 
 namespace qmgen {
 namespace {
 
+using ember::Vec3;
+
 constexpr float kChamfer = 0.07f;
 
-struct V3 {
-    float x, y, z;
-};
-V3 operator+(V3 a, V3 b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-V3 operator-(V3 a, V3 b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-V3 operator*(V3 a, float s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
-float dot(V3 a, V3 b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-V3 cross(V3 a, V3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 struct Vertex {
-    V3 position, normal;
+    Vec3 position, normal;
     float tangent[4];
     float uv[2];
     int corner;  // which cube corner (sign bits) the vertex lies near
@@ -48,7 +32,7 @@ struct Vertex {
 
 bool writeCubes(const std::string& dataDir) {
     // Face normal, tangent (direction of u) and bitangent (direction of v), with t x b = n.
-    const V3 faces[6][3] = {
+    const Vec3 faces[6][3] = {
         {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
         {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
         {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
@@ -57,7 +41,7 @@ bool writeCubes(const std::string& dataDir) {
     std::vector<uint32_t> indices;
     const float h = 0.5f - kChamfer;
     for (int f = 0; f < 6; ++f) {
-        const V3 n = faces[f][0], t = faces[f][1], b = faces[f][2];
+        const Vec3 n = faces[f][0], t = faces[f][1], b = faces[f][2];
         for (int c = 0; c < 4; ++c) {
             const float su = (c == 1 || c == 2) ? 1.0f : -1.0f;
             const float sv = (c >= 2) ? 1.0f : -1.0f;
@@ -78,15 +62,15 @@ bool writeCubes(const std::string& dataDir) {
     }
     // Adds a triangle wound counter-clockwise seen from outside.
     auto triangle = [&](uint32_t a, uint32_t b, uint32_t c) {
-        const V3 pa = vertices[a].position, pb = vertices[b].position, pc = vertices[c].position;
-        const V3 centre = (pa + pb + pc) * (1.0f / 3.0f);
-        if (dot(cross(pb - pa, pc - pa), centre) < 0.0f) std::swap(b, c);
+        const Vec3 pa = vertices[a].position, pb = vertices[b].position, pc = vertices[c].position;
+        const Vec3 centre = (pa + pb + pc) * (1.0f / 3.0f);
+        if ((pb - pa).cross(pc - pa).dot(centre) < 0.0f) std::swap(b, c);
         indices.insert(indices.end(), {a, b, c});
     };
     // Chamfer strips: two adjacent faces share two corners.
     for (int f = 0; f < 6; ++f)
         for (int g = f + 1; g < 6; ++g) {
-            if (std::fabs(dot(faces[f][0], faces[g][0])) > 0.5f) continue;
+            if (std::fabs(faces[f][0].dot(faces[g][0])) > 0.5f) continue;
             std::vector<std::array<uint32_t, 2>> pairs;
             for (uint32_t i = 0; i < 4; ++i)
                 for (uint32_t j = 0; j < 4; ++j)
@@ -110,8 +94,8 @@ bool writeCubes(const std::string& dataDir) {
     MeshSurface surface;
     for (const Vertex& v : vertices) {
         MeshVertex m;
-        m.position = ember::Vec3(v.position.x, v.position.y, v.position.z);
-        m.normal = ember::Vec3(v.normal.x, v.normal.y, v.normal.z);
+        m.position = v.position;
+        m.normal = v.normal;
         m.tangent = ember::Vec4(v.tangent[0], v.tangent[1], v.tangent[2], v.tangent[3]);
         m.uv = ember::Vec2(v.uv[0], v.uv[1]);
         surface.vertices.push_back(m);

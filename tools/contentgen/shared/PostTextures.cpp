@@ -29,10 +29,6 @@ float clamp01(float v) {
     return std::min(1.0f, std::max(0.0f, v));
 }
 
-uint8_t toByte(float v) {
-    return static_cast<uint8_t>(std::lround(clamp01(v) * 255.0f));
-}
-
 // The engine's 16807 generator, so the noise is reproducible from its seed.
 struct Lcg {
     uint32_t state;

@@ -6,17 +6,13 @@
 // wobble quickens in the last phrase before the figure, and the figure steps
 // eight frames a beat from 64 (one 64-frame loop every two bars).
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <utility>
 
+#include "CompositeLook.h"
 #include "Generator.h"
 #include "PartFile.h"
 #include "parts/Intro.h"
-#include "post/BlitEngine.h"
-#include "post/GlowEngine.h"
-#include "post/SSAOEngine.h"
 #include "scene/Envelope.h"
 #include "shared/PartParameters.h"
 
@@ -83,26 +79,16 @@ bool writeIntroParameters(const std::string& dataDir) {
                                Envelope::Linear);
     Ref<Envelope> dance = keys({{64.0f, 0.0f}, {72.0f, 64.0f}}, Envelope::Linear, Envelope::LinearExtend);
 
-    Ref<ember::BlitEngine> blit(new ember::BlitEngine());
-    blit->createOfflineEffects();
     // Glow on the highlights, a shallow depth of field focused on the clouds
     // (8 units below the camera), the production gradient over the grade.
-    blit->effectFlags[ember::BlitEngine::SlotGlow] = true;
-    blit->effectFlags[ember::BlitEngine::SlotSSAO] = true;
-    blit->passCounts[ember::BlitEngine::SlotGlow] = 2;
-    blit->passCounts[ember::BlitEngine::SlotBlur] = 2;
-    blit->lutFade = 0.35f;
-    blit->dofParams[0] = 8.0f;
-    blit->dofParams[1] = 1.6f;
-    blit->dofParams[2] = 6.0f;
-    blit->gammaParams[0] = 1.0f;
-    blit->gammaParams[1] = 1.6f;
-    blit->noiseParams[2] = 0.035f;
-    float glow[4] = {0.55f, 0.5f, 0.45f, 0.6f};
-    std::copy(glow, glow + 4, blit->getGlowEngine()->color);
-    ember::SSAOEngine* ssao = blit->getSSAOEngine();
-    ssao->radius = 0.12f;
-    ssao->attPower = 1.5f;
+    const CompositeLook look = CompositeLook()
+                                   .glow(2, {0.55f, 0.5f, 0.45f, 0.6f})
+                                   .depthOfField({8.0f, 1.6f, 6.0f})
+                                   .blurPasses(2)
+                                   .lutFade(0.35f)
+                                   .gamma(1.0f, 1.6f)
+                                   .grain(0.035f)
+                                   .ambientOcclusion(0.12f, 1.5f);
 
     Ref<qm::Intro> intro(new qm::Intro());
     const qm::PartParameters& items = intro->parameters();
@@ -119,7 +105,7 @@ bool writeIntroParameters(const std::string& dataDir) {
         std::fprintf(stderr, "intro.dat: the part lacks an item this tool fills\n");
         return false;
     }
-    return savePartFile(*intro, blit.get(), dataDir + "/intro.dat");
+    return savePartFile(*intro, look, dataDir + "/intro.dat");
 }
 
 }  // namespace

@@ -7,20 +7,13 @@
 #include <vector>
 
 #include "Canvas.h"
+#include "Fonts.h"
 #include "Generator.h"
 #include "ImageWriter.h"
 #include "TextRenderer.h"
 
 namespace qmgen {
 namespace {
-
-const char* const kSpartanBold[] = {"/usr/share/fonts/opentype/league-spartan/LeagueSpartan-Bold.otf",
-                                    "/usr/share/fonts/truetype/league-spartan/LeagueSpartan-Bold.ttf"};
-const char* const kInterMedium[] = {"/usr/share/fonts/opentype/inter/Inter-Medium.otf",
-                                    "/usr/share/fonts/truetype/inter/Inter-Medium.ttf"};
-const char* const kInterSemiBold[] = {"/usr/share/fonts/opentype/inter/Inter-SemiBold.otf",
-                                      "/usr/share/fonts/truetype/inter/Inter-SemiBold.ttf",
-                                      "/usr/share/fonts/opentype/inter/Inter-Medium.otf"};
 
 // One short text, a line every 16 beats: night, metal, light, passage.
 const char* const kFlowLines[8] = {
@@ -64,7 +57,7 @@ void setCentred(TextRenderer& font, Mask& mask, const std::string& text, float c
 
 bool generateFlowText(const std::string& dataDir) {
     TextRenderer spartan;
-    if (!spartan.open({kSpartanBold[0], kSpartanBold[1]})) return false;
+    if (!spartan.open(Fonts::files(Fonts::SpartanBold))) return false;
     for (int k = 0; k < 8; ++k) {
         Mask mask(kTextWidth, kTextHeight);
         const float size = 112.0f;
@@ -106,8 +99,8 @@ bool generateParticleSprite(const std::string& dataDir) {
 // greetings glyph takes the lower half.
 bool generateCredits(const std::string& dataDir) {
     TextRenderer role, name;
-    if (!role.open({kInterMedium[0], kInterMedium[1]})) return false;
-    if (!name.open({kSpartanBold[0], kSpartanBold[1]})) return false;
+    if (!role.open(Fonts::files(Fonts::InterMedium))) return false;
+    if (!name.open(Fonts::files(Fonts::SpartanBold))) return false;
     struct Cell {
         const char* role;
         const char* name;
@@ -132,7 +125,7 @@ bool generateCredits(const std::string& dataDir) {
 // invented crew set small in the lower part of the disc under a short rule.
 bool generateGreetings(const std::string& dataDir) {
     TextRenderer font;
-    if (!font.open({kInterSemiBold[0], kInterSemiBold[1], kInterSemiBold[2]})) return false;
+    if (!font.open(Fonts::files(Fonts::InterSemiBold))) return false;
     const char* const crews[16] = {
         "VELKRA",   "ORNISH",  "DUSKWEIR", "BRINNEL",  "QUARVEL", "MOTHLAKE", "SERRANDE", "CINDRALL",
         "HOLLOWAX", "PELLUCE", "ASHMOTE",  "KESTRAVE", "LUMEVAR", "TARNWICK", "OSSELINE", "GRAVENDY",

@@ -7,6 +7,19 @@ namespace qmgen {
 
 namespace {
 
+using qm::Schedule;
+
+// Where the parts start and the ending's landmarks, in the arrangement's
+// double beats.
+constexpr double kFlowBeat = Schedule::Flow.begin;
+constexpr double kPinHeadBeat = Schedule::PinHead.begin;
+constexpr double kHouseBeat = Schedule::House.begin;
+constexpr double kTunnelBeat = Schedule::Tunnel.begin;
+constexpr double kBreakdownBeat = Schedule::BreakdownBegin;
+constexpr double kLastStatementBeat = Schedule::BreakdownEnd;
+constexpr double kFadeStartBeat = Schedule::FadeBegin;
+constexpr double kFadeEndBeat = Schedule::FadeEnd;
+
 // A chord: bass root and the pad voicing, as MIDI notes.
 struct Chord {
     int root;

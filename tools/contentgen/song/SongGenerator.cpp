@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Generator.h"
+#include "Schedule.h"
 #include "SongArrangement.h"
 #include "Synth.h"
 #include "SynthVoices.h"
@@ -219,7 +220,9 @@ bool writeOggVorbis(const std::vector<int16_t>& pcm, const std::string& path) {
     vorbis_comment_init(&vc);
     vorbis_comment_add_tag(&vc, "TITLE", "Marrowgate");
     vorbis_comment_add_tag(&vc, "ARTIST", "Quillmoor");
-    vorbis_comment_add_tag(&vc, "BPM", "140");
+    char bpm[16];
+    std::snprintf(bpm, sizeof(bpm), "%g", double(qm::Schedule::Tempo));
+    vorbis_comment_add_tag(&vc, "BPM", bpm);
     vorbis_dsp_state vd;
     vorbis_block vb;
     vorbis_analysis_init(&vd, &vi);

@@ -9,14 +9,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "Schedule.h"
 #include "core/Math.h"
 
 namespace qmgen {
 
 class TunnelLayout {
 public:
-    static constexpr float PartBegin = 356.0f;
-    static constexpr float PartEnd = 490.0f;
+    static constexpr float PartBegin = qm::Schedule::Tunnel.begin;
+    static constexpr float PartEnd = qm::Schedule::Tunnel.end;
 
     // The street.
     static constexpr float StreetBegin = -40.0f;

@@ -26,6 +26,7 @@
 #include "LightwaveSceneWriter.h"
 #include "MeshBuilder.h"
 #include "Primitives.h"
+#include "Schedule.h"
 #include "SdfSculpt.h"
 #include "SongAccents.h"
 #include "Subdivision.h"
@@ -117,7 +118,7 @@ bool buildMesh(const std::string& file) {
 }
 
 bool buildScene(const std::string& path) {
-    LightwaveSceneWriter scene(140.0f);
+    LightwaveSceneWriter scene(qm::Schedule::Tempo);
     // A 32-beat example from beat 288 (the House's start).
     Direction direction(scene, 288.0f, 320.0f, songAccents(288.0f, 320.0f));
     const int wide = direction.addCamera("wide");

@@ -1,15 +1,14 @@
 // "flow.dat": the flow part's composite settings, its camera envelope and the shape and flow
 // parameters, written through the engine's own writers so the layout lives in one place.
 #include <cstdio>
-#include <fstream>
 #include <string>
 
+#include "CompositeLook.h"
 #include "Generator.h"
 #include "PartFile.h"
+#include "Schedule.h"
 #include "parts/Flow.h"
 #include "parts/FlowModel.h"
-#include "post/BlitEngine.h"
-#include "post/GlowEngine.h"
 #include "scene/Envelope.h"
 #include "shared/PartParameters.h"
 
@@ -17,24 +16,14 @@ namespace qmgen {
 namespace {
 
 bool generateFlowParameters(const std::string& dataDir) {
-    ember::Ref<ember::BlitEngine> blit(new ember::BlitEngine());
-    blit->createOfflineEffects();
     // A soft glow lifts the densest ink and the disc rims without blooming the dust.
-    blit->effectFlags[ember::BlitEngine::SlotGlow] = true;
-    blit->passCounts[ember::BlitEngine::SlotGlow] = 2;
-    if (ember::GlowEngine* glow = blit->getGlowEngine()) {
-        glow->color[0] = 0.55f;
-        glow->color[1] = 0.5f;
-        glow->color[2] = 0.45f;
-        glow->color[3] = 0.35f;
-    }
-    blit->updateVariant();
+    const CompositeLook look = CompositeLook().glow(2, {0.55f, 0.5f, 0.45f, 0.35f});
 
     // One camera: the envelope stays at 0 for the whole part.
     ember::Ref<ember::Envelope> cameraChoice(new ember::Envelope());
     ember::Envelope::Key key;
     key.value = 0.0f;
-    key.time = 96.0f;
+    key.time = qm::Schedule::Flow.begin;
     cameraChoice->addKey(key);
 
     ember::Ref<qm::Flow> flow(new qm::Flow());
@@ -51,7 +40,7 @@ bool generateFlowParameters(const std::string& dataDir) {
     model.noiseLengthScale = 0.1f;
     model.noiseGain = 0.1f;
     if (!flow->parameters().setEnvelope("camera", cameraChoice)) return false;
-    return savePartFile(*flow, blit.get(), dataDir + "/flow.dat");
+    return savePartFile(*flow, look, dataDir + "/flow.dat");
 }
 
 }  // namespace

@@ -36,17 +36,17 @@
 #include <string>
 #include <vector>
 
+#include "CompositeLook.h"
 #include "Direction.h"
 #include "EnvelopeBuilder.h"
 #include "Generator.h"
-#include "HouseLayout.h"
 #include "LightwaveSceneWriter.h"
 #include "PartFile.h"
+#include "Schedule.h"
 #include "SongAccents.h"
 #include "core/Math.h"
+#include "house/HouseLayout.h"
 #include "parts/PinHead.h"
-#include "post/BlitEngine.h"
-#include "post/GlowEngine.h"
 #include "scene/Envelope.h"
 #include "scene/Transform.h"
 #include "shared/PartParameters.h"
@@ -60,8 +60,8 @@ using ember::Ref;
 using ember::Vec3;
 namespace plan = houseplan;
 
-constexpr float kBegin = 224.0f;
-constexpr float kEnd = 288.0f;
+constexpr float kBegin = qm::Schedule::PinHead.begin;
+constexpr float kEnd = qm::Schedule::PinHead.end;
 constexpr float kPi = 3.1415927f;
 // The floor the room's pieces stand on, below the head's centre.
 constexpr float kFloor = -16.0f;
@@ -239,7 +239,7 @@ bool directCameras(Direction& direction) {
 // over two beats, and from 240 a flicker on the anvils.
 Ref<Envelope> projectorIntensity(float base, float flash, float phase) {
     EnvelopeBuilder e;
-    for (float phrase = kBegin; phrase < kEnd; phrase += 16.0f) {
+    for (float phrase = kBegin; phrase < kEnd; phrase += qm::Schedule::Phrase) {
         e.key(phrase, base * flash, Envelope::Linear);
         e.key(phrase + 2.0f, base);
         for (float beat = phrase + 3.0f; beat < phrase + 16.0f && phrase >= 240.0f; beat += 2.0f) {
@@ -339,7 +339,7 @@ bool checkClearance(const LightwaveSceneWriter& scene, const Turn& turn, const s
     std::vector<int> cameras;
     for (int i = 0; i < scene.itemCount(); ++i)
         if (scene.item(i).kind == LightwaveItem::Camera) cameras.push_back(i);
-    const float step = 140.0f / 60.0f / 30.0f;
+    const float step = qm::Schedule::Tempo / 60.0f / 30.0f;
     for (float beat = kBegin; beat < kEnd; beat += step) {
         const Mat4 back = roomTurn(turn, beat).transposed();
         const int shot = std::clamp(static_cast<int>(std::floor(shown->evaluate(beat))), 0,
@@ -370,26 +370,15 @@ bool checkClearance(const LightwaveSceneWriter& scene, const Turn& turn, const s
 // --- The files -------------------------------------------------------------------
 
 bool writeParameters(const std::string& dataDir, const Ref<Envelope>& cameras) {
-    Ref<ember::BlitEngine> blit(new ember::BlitEngine());
-    blit->createOfflineEffects();
     // Glow for the lines, the beads and the chrome's hot spots; a depth of
     // field held on the head; the production gradient graded in; grain.
-    blit->effectFlags[ember::BlitEngine::SlotGlow] = true;
-    blit->effectFlags[ember::BlitEngine::SlotSSAO] = true;
-    blit->passCounts[ember::BlitEngine::SlotGlow] = 3;
-    blit->passCounts[ember::BlitEngine::SlotBlur] = 2;
-    blit->lutFade = 0.35f;
-    blit->dofParams[0] = 17.0f;
-    blit->dofParams[1] = 7.0f;
-    blit->dofParams[2] = 30.0f;
-    blit->gammaParams[0] = 0.85f;
-    blit->gammaParams[1] = 1.0f;
-    blit->noiseParams[2] = 0.05f;
-    if (ember::GlowEngine* glow = blit->getGlowEngine()) {
-        const float color[4] = {0.55f, 0.6f, 0.62f, 0.7f};
-        std::copy(color, color + 4, glow->color);
-    }
-    blit->updateVariant();
+    const CompositeLook look = CompositeLook()
+                                   .glow(3, {0.55f, 0.6f, 0.62f, 0.7f})
+                                   .depthOfField({17.0f, 7.0f, 30.0f})
+                                   .blurPasses(2)
+                                   .lutFade(0.35f)
+                                   .gamma(0.85f, 1.0f)
+                                   .grain(0.05f);
 
     // The room turns to cubes with the crash at 256 (coarse blocks settling
     // into fine ones), back to the room at 272, and to cubes again through
@@ -422,11 +411,11 @@ bool writeParameters(const std::string& dataDir, const Ref<Envelope>& cameras) {
         std::fprintf(stderr, "pinhead.dat: the part lacks an item this tool fills\n");
         return false;
     }
-    return savePartFile(*part, blit.get(), dataDir + "/pinhead.dat");
+    return savePartFile(*part, look, dataDir + "/pinhead.dat");
 }
 
 bool writePinHeadScene(const std::string& dataDir) {
-    LightwaveSceneWriter scene(140.0f);
+    LightwaveSceneWriter scene(qm::Schedule::Tempo);
     const Turn turn = headTurn();
     const int head = scene.addObjectLayer(qm::PinHead::RotationItem, 1);
     scene.item(head).channels[3] = turn.heading;

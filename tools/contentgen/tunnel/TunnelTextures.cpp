@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Canvas.h"
+#include "Fonts.h"
 #include "Generator.h"
 #include "ImageWriter.h"
 #include "MaterialTextures.h"
@@ -83,11 +84,6 @@ bool writeWalkerAtlas(const std::string& dir) {
            writePNG(dir + "/walker-spec.png", MaterialTextures::specularImage(atlas));
 }
 
-const char* const kInterLight[] = {"/usr/share/fonts/opentype/inter/Inter-Light.otf",
-                                   "/usr/share/fonts/truetype/inter/Inter-Light.ttf"};
-const char* const kInterMedium[] = {"/usr/share/fonts/opentype/inter/Inter-Medium.otf",
-                                    "/usr/share/fonts/truetype/inter/Inter-Medium.ttf"};
-
 // Sets text with its ink centred on cx into a fresh mask.
 Mask centred(TextRenderer& font, int w, int h, const std::string& text, float cx, float baseline,
              float tracking) {
@@ -99,7 +95,7 @@ Mask centred(TextRenderer& font, int w, int h, const std::string& text, float cx
 
 bool writeEndText(const std::string& dir) {
     TextRenderer light, medium;
-    if (!light.open({kInterLight[0], kInterLight[1]}) || !medium.open({kInterMedium[0], kInterMedium[1]}))
+    if (!light.open(Fonts::files(Fonts::InterLight)) || !medium.open(Fonts::files(Fonts::InterMedium)))
         return false;
     const int w = 1280, h = 720;
     const float cx = w * 0.5f;

@@ -1,7 +1,8 @@
 #pragma once
 // The house's plan, shared by the mesh "house" (HouseMesh.cpp) and the scene
 // "house.lwz" (HouseScene.cpp): where the rooms, openings and pieces are, and
-// which mesh part (bin) is which piece.
+// which mesh part (bin) is which piece. The PinHead's dark room is built from
+// the same pieces (pinhead/PinHeadScene.cpp names their bins from here).
 //
 // The plan is drawn in metres: x east, y up from the ground floor, z south.
 // The world is in decimetres (one unit = 10 cm, so a 0.1-unit dust mote is

@@ -7,23 +7,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Canvas.h"
+#include "FileWriter.h"
+#include "Fonts.h"
 #include "Generator.h"
 #include "TextRenderer.h"
 #include "shared/InstanceFile.h"
 
 namespace qmgen {
 namespace {
-
-const char* const kSpartanBold[] = {"/usr/share/fonts/opentype/league-spartan/LeagueSpartan-Bold.otf",
-                                    "/usr/share/fonts/truetype/league-spartan/LeagueSpartan-Bold.ttf"};
-const char* const kInterMedium[] = {"/usr/share/fonts/opentype/inter/Inter-SemiBold.otf",
-                                    "/usr/share/fonts/opentype/inter/Inter-Medium.otf"};
 
 // One line of text: which face, its size, tracking, and its baseline in
 // pixels from the top of the layout.
@@ -55,8 +51,9 @@ std::vector<float> insideDistance(const Mask& m) {
 }
 
 bool buildCloud(const std::string& path, const std::vector<Line>& lines, float width, uint32_t seed) {
+    // Titles in League Spartan Bold, the small lines in Inter SemiBold.
     TextRenderer title, body;
-    if (!title.open({kSpartanBold[0], kSpartanBold[1]}) || !body.open({kInterMedium[0], kInterMedium[1]}))
+    if (!title.open(Fonts::files(Fonts::SpartanBold)) || !body.open(Fonts::files(Fonts::InterSemiBold)))
         return false;
     const int w = 1600, h = 720;
     Mask mask(w, h);
@@ -123,12 +120,8 @@ bool buildCloud(const std::string& path, const std::vector<Line>& lines, float w
                 }
             }
     }
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary);
-    if (!out || !file.write(out, false)) {
-        std::fprintf(stderr, "cube clouds: cannot write %s\n", path.c_str());
-        return false;
-    }
+    std::ostringstream bytes;
+    if (!file.write(bytes, false) || !FileWriter::write(path, bytes.str(), FileWriter::Plain)) return false;
     std::printf("  %s: %d cubes\n", path.c_str(), file.recordCount());
     return true;
 }

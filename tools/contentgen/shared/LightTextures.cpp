@@ -19,9 +19,12 @@
 
 #include "Generator.h"
 #include "ImageWriter.h"
+#include "core/Math.h"
 
 namespace qmgen {
 namespace {
+
+using ember::Vec3;
 
 constexpr int kGlowSize = 256;
 constexpr int kFaceSize = 128;
@@ -29,10 +32,6 @@ constexpr int kCellCount = 40;
 
 float clamp01(float v) {
     return std::min(1.0f, std::max(0.0f, v));
-}
-
-uint8_t toByte(float v) {
-    return static_cast<uint8_t>(std::lround(clamp01(v) * 255.0f));
 }
 
 float smooth(float e0, float e1, float x) {
@@ -48,13 +47,12 @@ struct Lcg {
     }
 };
 
-struct Dir {
-    float x, y, z;
-};
-
-Dir normalize(Dir d) {
-    const float l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    return l > 0.0f ? Dir{d.x / l, d.y / l, d.z / l} : Dir{0.0f, 0.0f, 1.0f};
+// The unit vector along d, each component divided by the length (which
+// rounds otherwise than Vec3::normalized's product with the reciprocal, and
+// the texels are computed so); straight ahead for a zero vector.
+Vec3 direction(const Vec3& d) {
+    const float l = d.length();
+    return l > 0.0f ? Vec3(d.x / l, d.y / l, d.z / l) : Vec3(0.0f, 0.0f, 1.0f);
 }
 
 bool generatePointLight(const std::string& dataDir) {
@@ -83,30 +81,30 @@ bool generatePointLight(const std::string& dataDir) {
 }
 
 // Direction through texel (s, t) of a cube face, in GL's face conventions.
-Dir faceDirection(int face, float s, float t) {
+Vec3 faceDirection(int face, float s, float t) {
     const float a = 2.0f * s - 1.0f, b = 2.0f * t - 1.0f;
     switch (face) {
         case 0:
-            return normalize({1.0f, -b, -a});
+            return direction({1.0f, -b, -a});
         case 1:
-            return normalize({-1.0f, -b, a});
+            return direction({-1.0f, -b, a});
         case 2:
-            return normalize({a, 1.0f, b});
+            return direction({a, 1.0f, b});
         case 3:
-            return normalize({a, -1.0f, -b});
+            return direction({a, -1.0f, -b});
         case 4:
-            return normalize({a, -b, 1.0f});
+            return direction({a, -b, 1.0f});
         default:
-            return normalize({-a, -b, -1.0f});
+            return direction({-a, -b, -1.0f});
     }
 }
 
 bool generateVirusLight(const std::string& dataDir) {
     Lcg random{0x51f15eedu};
-    std::vector<Dir> cells;
+    std::vector<Vec3> cells;
     for (int i = 0; i < kCellCount; ++i) {
-        Dir d{random.next01() * 2.0f - 1.0f, random.next01() * 2.0f - 1.0f, random.next01() * 2.0f - 1.0f};
-        cells.push_back(normalize(d));
+        Vec3 d{random.next01() * 2.0f - 1.0f, random.next01() * 2.0f - 1.0f, random.next01() * 2.0f - 1.0f};
+        cells.push_back(direction(d));
     }
     for (int face = 0; face < 6; ++face) {
         Image8 image;
@@ -116,11 +114,11 @@ bool generateVirusLight(const std::string& dataDir) {
         for (int y = 0; y < kFaceSize; ++y) {
             for (int x = 0; x < kFaceSize; ++x) {
                 // The loader puts the bottom image row at t = 0.
-                const Dir d = faceDirection(face, (x + 0.5f) / kFaceSize, 1.0f - (y + 0.5f) / kFaceSize);
+                const Vec3 d = faceDirection(face, (x + 0.5f) / kFaceSize, 1.0f - (y + 0.5f) / kFaceSize);
                 // Angular distances to the nearest and second nearest cell centre.
                 float f1 = 10.0f, f2 = 10.0f;
-                for (const Dir& c : cells) {
-                    const float dot = std::max(-1.0f, std::min(1.0f, d.x * c.x + d.y * c.y + d.z * c.z));
+                for (const Vec3& c : cells) {
+                    const float dot = std::max(-1.0f, std::min(1.0f, d.dot(c)));
                     const float angle = std::acos(dot);
                     if (angle < f1) {
                         f2 = f1;

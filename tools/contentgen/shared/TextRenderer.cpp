@@ -48,14 +48,14 @@ TextRenderer::~TextRenderer() {
     if (library_) FT_Done_FreeType(library_);
 }
 
-bool TextRenderer::open(const std::initializer_list<const char*>& candidates) {
+bool TextRenderer::open(const std::vector<std::string>& candidates) {
     if (!library_) {
         std::fprintf(stderr, "FreeType could not be initialised\n");
         return false;
     }
-    for (const char* candidate : candidates) {
+    for (const std::string& candidate : candidates) {
         FT_Face face = nullptr;
-        if (FT_New_Face(library_, candidate, 0, &face) == 0) {
+        if (FT_New_Face(library_, candidate.c_str(), 0, &face) == 0) {
             if (face_) FT_Done_Face(face_);
             face_ = face;
             path_ = candidate;
@@ -64,7 +64,7 @@ bool TextRenderer::open(const std::initializer_list<const char*>& candidates) {
         }
     }
     std::fprintf(stderr, "no usable font among:");
-    for (const char* candidate : candidates) std::fprintf(stderr, " %s", candidate);
+    for (const std::string& candidate : candidates) std::fprintf(stderr, " %s", candidate.c_str());
     std::fprintf(stderr, "\n");
     return false;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Dice.h"
 #include "Primitives.h"
 
 namespace qmgen {
@@ -68,16 +69,6 @@ MeshSurface insideOut(MeshSurface s) {
     }
     return s;
 }
-
-// The deterministic sequence the books and folds are drawn from.
-struct Dice {
-    uint32_t state;
-    float next() {
-        state = state * 1664525u + 1013904223u;
-        return float(state >> 8) / 16777216.0f;
-    }
-    float range(float lo, float hi) { return lo + (hi - lo) * next(); }
-};
 
 // Normals turned partly toward a point and partly up: a surface lit by a
 // light there shows it everywhere, at about half its strength, so a flame

@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+#include "CompositeLook.h"
+#include "Dice.h"
 #include "Direction.h"
 #include "EnvelopeBuilder.h"
 #include "Generator.h"
@@ -45,11 +47,9 @@
 #include "HousePieces.h"
 #include "LightwaveSceneWriter.h"
 #include "PartFile.h"
+#include "Schedule.h"
 #include "SongAccents.h"
 #include "parts/House.h"
-#include "post/BlitEngine.h"
-#include "post/GlowEngine.h"
-#include "post/SSAOEngine.h"
 #include "scene/Envelope.h"
 #include "shared/PartParameters.h"
 
@@ -62,8 +62,8 @@ using ember::Vec3;
 using namespace houseplan;
 
 constexpr float kPi = 3.14159265f;
-constexpr float kBegin = 288.0f;
-constexpr float kEnd = 356.0f;
+constexpr float kBegin = qm::Schedule::House.begin;
+constexpr float kEnd = qm::Schedule::House.end;
 constexpr float kLift = 354.0f;  // the kick drops out: the pieces float apart
 // The floor lamp in the corner between the hearth and the north window.
 constexpr float kFloorLampX = -3.0f, kFloorLampZ = -2.45f;
@@ -72,16 +72,6 @@ float smooth(float x) {
     x = std::clamp(x, 0.0f, 1.0f);
     return x * x * (3.0f - 2.0f * x);
 }
-
-// The deterministic numbers of the scene (falls, flicker, drift).
-struct Dice {
-    uint32_t state;
-    float next() {
-        state = state * 1664525u + 1013904223u;
-        return float(state >> 8) / 16777216.0f;
-    }
-    float range(float lo, float hi) { return lo + (hi - lo) * next(); }
-};
 
 // A channel as a function of the beat, written as linear keys sampled every
 // eighth of a beat over the part and thinned where the curve is straight
@@ -470,7 +460,7 @@ Ref<Envelope> shots(float intensity, const std::vector<std::pair<float, float>>&
 }
 
 bool writeScene(const std::string& path, Ref<Envelope>& cameraChoice) {
-    LightwaveSceneWriter scene(140.0f);
+    LightwaveSceneWriter scene(qm::Schedule::Tempo);
     Direction direction(scene, kBegin, kEnd, songAccents(kBegin, kEnd));
     const int32_t hall = direction.addCamera("hall");
 
@@ -670,27 +660,18 @@ bool writeHouse(const std::string& dataDir) {
     Ref<Envelope> cameraChoice;
     if (!writeScene(dataDir + "/scenes/house.lwz", cameraChoice)) return false;
 
-    Ref<ember::BlitEngine> blit(new ember::BlitEngine());
-    blit->createOfflineEffects();
     // Glow on the lamps and the fire, no depth of field (the rooms are read
     // whole), the production gradient over a warm grade, fine grain. The
     // ambient occlusion (always on) darkens where furniture meets the floor:
     // the house casts no shadows.
-    blit->effectFlags[ember::BlitEngine::SlotGlow] = true;
-    blit->passCounts[ember::BlitEngine::SlotGlow] = 2;
-    blit->passCounts[ember::BlitEngine::SlotBlur] = 2;
-    blit->lutFade = 0.3f;
-    blit->distortParams[0] = 0.006f;
-    blit->distortParams[1] = 0.25f;
-    blit->distortParams[2] = 0.0f;
-    blit->gammaParams[0] = 1.0f;
-    blit->gammaParams[1] = 1.05f;
-    blit->noiseParams[2] = 0.03f;
-    const float glow[4] = {0.6f, 0.5f, 0.38f, 0.55f};
-    std::copy(glow, glow + 4, blit->getGlowEngine()->color);
-    ember::SSAOEngine* ssao = blit->getSSAOEngine();
-    ssao->radius = 1.2f;
-    ssao->attPower = 1.4f;
+    const CompositeLook look = CompositeLook()
+                                   .glow(2, {0.6f, 0.5f, 0.38f, 0.55f})
+                                   .blurPasses(2)
+                                   .lutFade(0.3f)
+                                   .distortion({0.006f, 0.25f, 0.0f})
+                                   .gamma(1.0f, 1.05f)
+                                   .grain(0.03f)
+                                   .ambientOcclusion(1.2f, 1.4f);
 
     Ref<qm::House> house(new qm::House());
     const qm::PartParameters& items = house->parameters();
@@ -702,7 +683,7 @@ bool writeHouse(const std::string& dataDir) {
         std::fprintf(stderr, "house.dat: the part lacks an item this tool fills\n");
         return false;
     }
-    return savePartFile(*house, blit.get(), dataDir + "/house.dat");
+    return savePartFile(*house, look, dataDir + "/house.dat");
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "CompositeLook.h"
 #include "Direction.h"
 #include "EnvelopeBuilder.h"
 #include "Figures.h"
@@ -39,9 +40,6 @@
 #include "TunnelLayout.h"
 #include "TunnelStreet.h"
 #include "parts/Tunnel.h"
-#include "post/BlitEngine.h"
-#include "post/GlowEngine.h"
-#include "post/SSAOEngine.h"
 #include "scene/Envelope.h"
 
 namespace qmgen {
@@ -53,6 +51,7 @@ using ember::Vec3;
 
 constexpr float kPi = 3.14159265f;
 using L = TunnelLayout;
+using qm::Schedule;
 
 Vec3 centre(float beat) {
     return L::walkersCentre(beat);
@@ -79,8 +78,8 @@ std::vector<Shot> shots() {
     // down the canyon at them, steeply enough that the open end of the
     // street behind them stays below the frame; the crane sinks to eye level
     // as the riser builds.
-    s.push_back({356.0f, 372.0f, [](float b) {
-                     const float t = ease((b - 356.0f) / 16.0f);
+    s.push_back({L::PartBegin, 372.0f, [](float b) {
+                     const float t = ease((b - L::PartBegin) / 16.0f);
                      const Vec3 c = centre(b);
                      return CameraPose{c + lerp(Vec3(19.0f, 15.0f, 2.5f), Vec3(9.5f, 1.1f, 1.6f), t),
                                        c + lerp(Vec3(-1.5f, -1.2f, 0.0f), Vec3(0.0f, 0.6f, 0.0f), t), 0.0f};
@@ -117,29 +116,30 @@ std::vector<Shot> shots() {
                                        c + Vec3(0.0f, 0.15f, 0.0f), 0.0f};
                  }});
     // 436: the breakdown: from behind and above, every beam on them.
-    s.push_back({436.0f, 448.0f, [](float b) {
-                     const float t = ease((b - 436.0f) / 12.0f);
+    s.push_back({Schedule::BreakdownBegin, Schedule::BreakdownEnd, [](float b) {
+                     const float t = ease((b - Schedule::BreakdownBegin) /
+                                          (Schedule::BreakdownEnd - Schedule::BreakdownBegin));
                      const Vec3 c = centre(b);
                      return CameraPose{c + lerp(Vec3(-13.0f, 6.0f, -3.5f), Vec3(-9.5f, 4.0f, -2.5f), t),
                                        c + Vec3(6.0f, 1.2f, 0.0f), 0.0f};
                  }});
     // 448: the boom: close and low at their side as they burst into cubes.
     s.push_back(
-        {448.0f, 452.0f, [](float b) {
-             const float t = (b - 448.0f) / 4.0f;
+        {Schedule::BreakdownEnd, Schedule::EndTextBegin, [](float b) {
+             const float t = (b - Schedule::BreakdownEnd) / (Schedule::EndTextBegin - Schedule::BreakdownEnd);
              const Vec3 c = centre(b);
              return CameraPose{c + Vec3(2.6f - 0.3f * t, -0.5f, -2.9f), c + Vec3(0.0f, 0.2f, 0.0f), 0.0f};
          }});
     // 452: rising away behind them, the street ahead, the end text over it.
-    s.push_back({452.0f, 468.0f, [](float b) {
-                     const float t = ease((b - 452.0f) / 16.0f);
+    s.push_back({Schedule::EndTextBegin, 468.0f, [](float b) {
+                     const float t = ease((b - Schedule::EndTextBegin) / 16.0f);
                      const Vec3 c = centre(b);
                      return CameraPose{c + lerp(Vec3(-6.0f, 0.9f, 1.2f), Vec3(-13.0f, 9.0f, 0.5f), t),
                                        c + lerp(Vec3(6.0f, 0.4f, 0.0f), Vec3(14.0f, -0.5f, 0.0f), t), 0.0f};
                  }});
     // 468: the walkers rebuilt, walking away down the street to the gate;
     // the camera stays behind and lifts a little as the picture fades.
-    s.push_back({468.0f, 490.0f, [](float b) {
+    s.push_back({468.0f, L::PartEnd, [](float b) {
                      const float t = ease((b - 468.0f) / 22.0f);
                      const Vec3 start = centre(468.0f);
                      return CameraPose{start + Vec3(-6.0f, 0.1f + 1.2f * t, 1.1f - 0.4f * t),
@@ -163,7 +163,7 @@ struct Rig {
 Rig rigFor(const Shot& shot) {
     const float x = centre((shot.begin + shot.end) * 0.5f).x;
     Rig r;
-    if (shot.begin == 436.0f) {
+    if (shot.begin == Schedule::BreakdownBegin) {
         // The breakdown: two beams from ahead at street level, two from the
         // roof edges, all crossing on the walkers; the camera behind sees
         // them aslant, where the haze is smooth and the slices stay small.
@@ -223,7 +223,7 @@ Ref<Envelope> perShot(const std::vector<Shot>& list, const std::function<float(s
 }
 
 bool writeTunnelScene(const std::string& dataDir) {
-    LightwaveSceneWriter scene(qm::Schedule::Tempo);
+    LightwaveSceneWriter scene(Schedule::Tempo);
     const TunnelStreet street;
     const std::vector<Shot> list = shots();
 
@@ -383,31 +383,24 @@ bool writeTunnelScene(const std::string& dataDir) {
     // breathe with the kick.
     Ref<Envelope> voxelSwitch = EnvelopeBuilder()
                                     .key(L::PartBegin, 0.0f, Envelope::Stepped)
-                                    .key(448.0f, 1.0f, Envelope::Stepped)
+                                    .key(Schedule::BreakdownEnd, 1.0f, Envelope::Stepped)
                                     .key(468.0f, 0.0f, Envelope::Stepped)
                                     .build();
     EnvelopeBuilder size;
-    size.key(L::PartBegin, 0.06f, Envelope::Linear).key(448.0f, 0.11f, Envelope::Stepped);
+    size.key(L::PartBegin, 0.06f, Envelope::Linear).key(Schedule::BreakdownEnd, 0.11f, Envelope::Stepped);
     size.key(450.0f, 0.06f).ease();
     for (float b = 451.0f; b < 468.0f; b += 1.0f) size.key(b, 0.068f, Envelope::Linear).key(b + 0.5f, 0.058f);
     Ref<Envelope> voxelSize = size.build();
 
-    Ref<ember::BlitEngine> blit(new ember::BlitEngine());
-    blit->createOfflineEffects();
     // Glow on the lamps and the lit beams, a cool grade through the
     // production gradient, a little grain.
-    blit->effectFlags[ember::BlitEngine::SlotGlow] = true;
-    blit->passCounts[ember::BlitEngine::SlotGlow] = 1;
-    blit->passCounts[ember::BlitEngine::SlotBlur] = 2;
-    blit->lutFade = 0.2f;
-    blit->gammaParams[0] = 1.0f;
-    blit->gammaParams[1] = 0.4f;
-    blit->noiseParams[2] = 0.03f;
-    const float glow[4] = {0.6f, 0.55f, 0.5f, 0.7f};
-    std::copy(glow, glow + 4, blit->getGlowEngine()->color);
-    ember::SSAOEngine* ssao = blit->getSSAOEngine();
-    ssao->radius = 0.08f;
-    ssao->attPower = 1.4f;
+    const CompositeLook look = CompositeLook()
+                                   .glow(1, {0.6f, 0.55f, 0.5f, 0.7f})
+                                   .blurPasses(2)
+                                   .lutFade(0.2f)
+                                   .gamma(1.0f, 0.4f)
+                                   .grain(0.03f)
+                                   .ambientOcclusion(0.08f, 1.4f);
 
     Ref<qm::Tunnel> part(new qm::Tunnel());
     const qm::PartParameters& items = part->parameters();
@@ -418,7 +411,7 @@ bool writeTunnelScene(const std::string& dataDir) {
         return false;
     }
     std::printf("tunnel-scene: %d items, pace %.3f m per beat\n", scene.itemCount(), L::pace());
-    return savePartFile(*part, blit.get(), dataDir + "/tunnel.dat");
+    return savePartFile(*part, look, dataDir + "/tunnel.dat");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "Canvas.h"
 
@@ -24,9 +25,9 @@ public:
     TextRenderer(const TextRenderer&) = delete;
     TextRenderer& operator=(const TextRenderer&) = delete;
 
-    // Opens the first font file of `candidates` that FreeType can read. Returns false after printing
-    // the list it tried to stderr.
-    bool open(const std::initializer_list<const char*>& candidates);
+    // Opens the first font file of `candidates` that FreeType can read (Fonts::files lists them for
+    // the production's faces). Returns false after printing the list it tried to stderr.
+    bool open(const std::vector<std::string>& candidates);
 
     // Sets the em size in pixels (fractional sizes allowed). Returns false when no face is open or
     // FreeType refuses the size.
