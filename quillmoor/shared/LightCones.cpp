@@ -120,6 +120,8 @@ bool LightCones::create(const ConeSliceGenerator& generator, Program* program, S
     samplers_ = samplers;
     volLength_ = generator.length;
     sliceStep_ = generator.length / static_cast<float>(generator.slices);
+    segments_ = generator.segments;
+    filled_ = generator.filled;
     projectorMatrices_ = projectorMatrices;
     return true;
 }
@@ -133,6 +135,8 @@ void LightCones::render(const LitFrame& frame, const std::vector<Ref<Node>>& lig
     program_->setUniform1fv("projCoeffs", 5, frame.projCoeffs);
     program_->setUniform1f("volLength", volLength_);
     program_->setUniform1f("sliceStep", sliceStep_);
+    program_->setUniform1i("coneSegments", segments_);
+    program_->setUniform1i("coneFilled", filled_ ? 1 : 0);
     device->setSamplerSet(samplers_.get());
     device->setVertexArrayObject(vertexArray_.get());
 

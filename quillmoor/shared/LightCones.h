@@ -56,7 +56,9 @@ public:
     // per-light matrices render sends (see there). "volLength" becomes the
     // generator's length, "sliceStep" its length / slices. False (logged)
     // when the generator refuses its parameters, for a null program, or when
-    // the mesh or array cannot be made.
+    // the mesh or array cannot be made. The generator's segments and filled
+    // become "coneSegments" and "coneFilled" (which the programs' vertex
+    // stages read to bring each ring in to where its haze can be seen).
     bool create(const ConeSliceGenerator& generator, ember::Program* program, ember::SamplerSet* samplers,
                 bool projectorMatrices);
     // The same with the sampler set built here: the G-buffer's
@@ -70,7 +72,8 @@ public:
     // all happens. Otherwise: the additive states (AdditiveStates; the dust
     // leaves the same ones); the program with "viewport" = the frame's inverse
     // target size, "projCoeffs" = its five projection coefficients,
-    // "volLength" and "sliceStep"; the samplers and the cone's vertex array.
+    // "volLength", "sliceStep", "coneSegments" and "coneFilled"; the samplers
+    // and the cone's vertex array.
     // Then for each light in order: "lightColor" = colour * intensity (light
     // nodes only); with projectorMatrices, TextureMatrix = its projector
     // matrix (projective lights; zeros for other nodes, which leaves the
@@ -88,6 +91,8 @@ public:
     float volLength() const { return volLength_; }
     float sliceStep() const { return sliceStep_; }
     bool projectorMatrices() const { return projectorMatrices_; }
+    int32_t segments() const { return segments_; }
+    bool filled() const { return filled_; }
 
 private:
     ember::Ref<ember::Mesh> mesh_;
@@ -96,6 +101,8 @@ private:
     ember::Ref<ember::SamplerSet> samplers_;
     float volLength_ = 0.0f;
     float sliceStep_ = 0.0f;
+    int32_t segments_ = 0;
+    bool filled_ = false;
     bool projectorMatrices_ = false;
 };
 

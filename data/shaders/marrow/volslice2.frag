@@ -9,14 +9,11 @@
 // a cone can cover the screen dozens of times over: every test that can end
 // a fragment runs before the reads it saves, cheapest first.
 #include <marrow/include/volslice_common.glsl>
+#include <marrow/include/volslice_edges.glsl>
 
 uniform mat4 TextureMatrix;
 uniform mat4 ShadowMatrix;
 uniform sampler2D shadowmap;
-
-// Radius of the projected image (1 = the texture's inscribed circle) where
-// the haze ends.
-const float BEAM_EDGE = 0.75;
 
 // One shadow-map texel at position: the haze sums 72 slices, each sampling
 // the map at its own depth along the ray, which softens the shadows' edges
