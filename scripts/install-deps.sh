@@ -11,7 +11,7 @@ PKGS=(
   xvfb xauth xdotool x11-utils xfonts-base libgl1-mesa-dri libegl-dev libegl-mesa0 mesa-utils
   mesa-vulkan-drivers libvulkan1
   clang clang-format libclang-rt-14-dev
-  ffmpeg parallel rsync vorbis-tools imagemagick sox libxml2-utils glslang-tools aubio-tools
+  python3-matplotlib ffmpeg parallel rsync vorbis-tools imagemagick sox libxml2-utils glslang-tools aubio-tools
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -70,7 +70,7 @@ bool readFlag(const std::string& arg, Given& g) {
 
 bool takesValue(const std::string& arg) {
     for (const char* name : {"--size", "--fps", "--beat", "--from", "--to", "--output", "-o", "--chunk",
-                             "--join", "--scene", "--preset"})
+                             "--join", "--scene", "--preset", "--stats-csv"})
         if (arg == name) return true;
     return false;
 }
@@ -103,6 +103,10 @@ bool readValue(const std::string& arg, const std::string& v, Given& g, std::stri
     } else if (arg == "--chunk") {
         if (!readChunk(v, o)) return fail(error, "bad --chunk '" + v + "' (expected I/N with 0 <= I < N)");
         g.chunk = true;
+    } else if (arg == "--stats-csv") {
+        if (v.empty()) return fail(error, "empty --stats-csv");
+        o.statsCsv = v;
+        o.stats = true;
     } else if (arg == "--join") {
         if (v.empty()) return fail(error, "empty --join");
         o.join = v;
@@ -259,6 +263,9 @@ const char* captureUsage() {
            "  --scene NAME        quillmoor (default) or beat-test (a white flash after every beat)\n"
            "  --stats             print the load time and per-part CPU and GPU frame times;\n"
            "                      without --output the range is only rendered and measured\n"
+           "  --stats-csv FILE    --stats, and one row per frame into FILE: frame,beat,part,cpu_ms,\n"
+           "                      gpu_ms,fsp, then the GPU milliseconds of every pass\n"
+           "                      (scripts/plot-frame-times.py draws it)\n"
            "  --list-parts        load the demo and print its registered parts in timeline order,\n"
            "                      one line each: NAME<tab>BEGIN<tab>END (it plays in beats [BEGIN, END))\n"
            "  --quiet             no progress on stderr\n"

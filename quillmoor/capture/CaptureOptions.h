@@ -41,6 +41,8 @@ struct CaptureOptions {
     int32_t chunk = 0;
     int32_t chunks = 1;
     bool stats = false;
+    // With stats: one row per frame into this file (empty: none).
+    std::string statsCsv;
     bool quiet = false;
 
     // Frames whose time k / fps lies inside [from, to) at the given tempo;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "core/PassProfiler.h"
 #include "loaders/PNGLoader.h"
 #include "playback/FrameStats.h"
+#include "playback/FrameTable.h"
 #include "playback/GpuPassTimer.h"
 #include "playback/LeadIn.h"
 #include "playback/ReferencePass.h"
@@ -225,11 +227,13 @@ int FrameCapture::run(OfflineRun& offline) {
     ember::Ref<ember::Query> timer(new ember::Query(ember::QueryTarget::TimeElapsed));
     timer->create();
     FrameStats stats;
+    FrameTable table;
     GpuPassTimer passTimer;
     ReferencePass reference;
     std::vector<double> referenceRuns;
     const bool measure = options_.stats && options_.mode != Mode::Join;
-    if (measure && reference.create(options_.width, options_.height)) referenceRuns = reference.measure(32);
+    // The unit: the median of three samples before the frames and three after.
+    if (measure && reference.create(options_.width, options_.height)) referenceRuns = reference.measure(3);
     if (measure) ember::PassProfiler::install(&passTimer);
 
     Progress progress(end - first, !options_.quiet);
@@ -270,7 +274,16 @@ int FrameCapture::run(OfflineRun& offline) {
             const double gpuMilliseconds = static_cast<double>(timer->getResult64()) / 1.0e6;
             const std::vector<std::string> parts = activeParts(beat);
             stats.add(parts, cpuMilliseconds, gpuMilliseconds, static_cast<double>(glCalls));
-            if (measure) stats.addPasses(parts, passTimer.endFrame());
+            if (measure) {
+                const std::vector<std::pair<std::string, double>> passes = passTimer.endFrame();
+                stats.addPasses(parts, passes);
+                if (!options_.statsCsv.empty()) {
+                    std::string shown;
+                    for (const std::string& p : parts) shown += (shown.empty() ? "" : "+") + p;
+                    table.add(k, beat, shown.empty() ? FrameStats::kNoPart : shown, cpuMilliseconds,
+                              gpuMilliseconds, passes);
+                }
+            }
         }
 
         bool ok = true;
@@ -305,7 +318,7 @@ int FrameCapture::run(OfflineRun& offline) {
     if (exitCode == kExitOk && options_.stats) {
         // A second set after the frames: the unit is the median over both.
         if (!referenceRuns.empty()) {
-            const std::vector<double> after = reference.measure(32);
+            const std::vector<double> after = reference.measure(3);
             referenceRuns.insert(referenceRuns.end(), after.begin(), after.end());
             stats.setReference(FrameStats::percentile(referenceRuns, 50.0), reference.describe());
         }
@@ -322,6 +335,13 @@ int FrameCapture::run(OfflineRun& offline) {
                                                   ember::audio::kBytesPerFrame)),
             preRollSeconds);
         std::printf("%s", stats.format().c_str());
+        if (!options_.statsCsv.empty()) {
+            std::ofstream csv(options_.statsCsv, std::ios::trunc);
+            if (!table.writeCsv(csv, stats.reference())) {
+                std::fprintf(stderr, "quillmoor-capture: cannot write %s\n", options_.statsCsv.c_str());
+                exitCode = kExitOutput;
+            }
+        }
         const double captureSeconds = secondsSince(captureStart);
         std::printf("capture: %lld frames in %.3f s (%.1f frames/s, mixing, read-back and output included)\n",
                     static_cast<long long>(end - first), captureSeconds,

@@ -117,16 +117,17 @@ bool ReferencePass::create(int32_t width, int32_t height) {
     glUseProgram(program_);
     glUniform1i(glGetUniformLocation(program_, "source"), 0);
 
-    // A source with detail in every texel, so the reads cost what real ones do.
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    // A source with detail in every texel, so the reads cost what real ones
+    // do: half floats from 0 to 2 (sign 0, exponents 0 to 15, random mantissas).
+    std::vector<uint16_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     uint32_t state = 0x12345678u;
-    for (uint8_t& p : pixels) {
+    for (uint16_t& p : pixels) {
         state = state * 16807u;
-        p = static_cast<uint8_t>(state >> 24);
+        p = static_cast<uint16_t>((state >> 16) & 0x3fffu);
     }
     glGenTextures(1, &source_);
     glBindTexture(GL_TEXTURE_2D, source_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, width, height, 0, GL_RGBA, GL_HALF_FLOAT, pixels.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -164,7 +165,7 @@ void ReferencePass::draw() {
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
-std::vector<double> ReferencePass::measure(int32_t runs) {
+std::vector<double> ReferencePass::measure(int32_t samples) {
     std::vector<double> milliseconds;
     if (!program_ || !framebuffer_) return milliseconds;
     SavedBindings saved;
@@ -183,13 +184,13 @@ std::vector<double> ReferencePass::measure(int32_t runs) {
     // Timed as the frame's passes are (GpuPassTimer), so the unit and the
     // figures divided by it come from the same clock.
     GpuPassTimer timer;
-    for (int32_t i = 0; i < runs; ++i) {
+    for (int32_t i = 0; i < samples; ++i) {
         timer.beginFrame();
         timer.beginPass("reference");
-        draw();
+        for (int32_t k = 0; k < PassesPerSample; ++k) draw();
         timer.endPass("reference");
         const auto passes = timer.endFrame();
-        milliseconds.push_back(passes.empty() ? 0.0 : passes.front().second);
+        milliseconds.push_back(passes.empty() ? 0.0 : passes.front().second / PassesPerSample);
     }
     timer.destroy();
     ember::checkGLError(__LINE__, "ReferencePass::measure", kSource);
@@ -208,8 +209,11 @@ void ReferencePass::destroy() {
 }
 
 std::string ReferencePass::describe() const {
-    char text[96];
-    std::snprintf(text, sizeof(text), "a textured quad into an RGBA16F target of %dx%d", width_, height_);
+    char text[160];
+    std::snprintf(text, sizeof(text),
+                  "a quad reading an RGBA16F texture (linear) into an RGBA16F target of %dx%d, %d passes "
+                  "back to back per sample",
+                  width_, height_, PassesPerSample);
     return text;
 }
 

@@ -95,7 +95,7 @@ bool RehearsalApp::onInitiate() {
     // Text that leaves room for the picture in a small frame.
     overlay_.create(options_.height <= 400 ? 12 : options_.height <= 720 ? 14 : 16);
     if (reference_.create(options_.width, options_.height)) {
-        fullScreenPass_ = FrameStats::percentile(reference_.measure(16), 50.0);
+        fullScreenPass_ = FrameStats::percentile(reference_.measure(3), 50.0);
         frame_->activate();
     }
     frameQuery_ = new ember::Query(ember::QueryTarget::TimeElapsed);
