@@ -235,6 +235,7 @@ int FrameCapture::run(OfflineRun& offline) {
     // The unit: the median of three samples before the frames and three after.
     if (measure && reference.create(options_.width, options_.height)) referenceRuns = reference.measure(3);
     if (measure) ember::PassProfiler::install(&passTimer);
+    stats.setPixels(static_cast<double>(options_.width) * static_cast<double>(options_.height));
 
     Progress progress(end - first, !options_.quiet);
     std::vector<uint8_t> rgb;
@@ -277,6 +278,7 @@ int FrameCapture::run(OfflineRun& offline) {
             if (measure) {
                 const std::vector<std::pair<std::string, double>> passes = passTimer.endFrame();
                 stats.addPasses(parts, passes);
+                stats.addFragments(parts, passTimer.fragments());
                 if (!options_.statsCsv.empty()) {
                     std::string shown;
                     for (const std::string& p : parts) shown += (shown.empty() ? "" : "+") + p;

@@ -17,25 +17,47 @@ void FrameStats::add(const std::vector<std::string>& parts, double cpuMillisecon
     }
 }
 
+namespace {
+
+// One value per frame for each named row, rows in the order first seen; a row
+// missing from a frame counts as 0 for it.
+void addRows(std::vector<std::pair<std::string, std::vector<double>>>& rows, size_t& frames,
+             const std::vector<std::pair<std::string, double>>& measured) {
+    for (const auto& value : measured) {
+        auto row =
+            std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.first == value.first; });
+        if (row == rows.end()) {
+            rows.emplace_back(value.first, std::vector<double>(frames, 0.0));
+            row = rows.end() - 1;
+        }
+        row->second.push_back(value.second);
+    }
+    ++frames;
+    for (auto& row : rows)
+        if (row.second.size() < frames) row.second.push_back(0.0);
+}
+
+}  // namespace
+
 void FrameStats::addPasses(const std::vector<std::string>& parts,
                            const std::vector<std::pair<std::string, double>>& passes) {
     static const std::vector<std::string> none = {kNoPart};
-    for (const std::string& part : parts.empty() ? none : parts) {
-        auto& rows = passes_[part];
-        size_t& frames = passFrames_[part];
-        for (const auto& measured : passes) {
-            auto row = std::find_if(rows.begin(), rows.end(),
-                                    [&](const auto& r) { return r.first == measured.first; });
-            if (row == rows.end()) {
-                rows.emplace_back(measured.first, std::vector<double>(frames, 0.0));
-                row = rows.end() - 1;
-            }
-            row->second.push_back(measured.second);
-        }
-        ++frames;
-        for (auto& row : rows)
-            if (row.second.size() < frames) row.second.push_back(0.0);
-    }
+    for (const std::string& part : parts.empty() ? none : parts) addRows(passes_[part], passFrames_[part], passes);
+}
+
+void FrameStats::addFragments(const std::vector<std::string>& parts,
+                              const std::vector<std::pair<std::string, double>>& passes) {
+    static const std::vector<std::string> none = {kNoPart};
+    for (const std::string& part : parts.empty() ? none : parts)
+        addRows(fragments_[part], fragmentFrames_[part], passes);
+}
+
+FrameStats::Summary FrameStats::fragments(const std::string& part, const std::string& name) const {
+    auto found = fragments_.find(part);
+    if (found == fragments_.end()) return Summary();
+    for (const auto& row : found->second)
+        if (row.first == name) return summarize(row.second);
+    return Summary();
 }
 
 void FrameStats::setReference(double milliseconds, const std::string& description) {
@@ -132,22 +154,32 @@ std::string FrameStats::format() const {
     bool anyPasses = false;
     for (const std::string& part : order_) anyPasses = anyPasses || !passes(part).empty();
     if (anyPasses) {
-        std::snprintf(line, sizeof(line), "%-24s %-16s %9s %9s %9s %9s\n", "part", "pass", "gpu mean",
-                      "gpu p95", "fsp mean", "fsp p95");
+        // Fragments in screens' worth: invocations over the target's pixels.
+        const bool counted = pixels_ > 0.0 && !fragments_.empty();
+        std::snprintf(line, sizeof(line), "%-24s %-16s %9s %9s %9s %9s%s\n", "part", "pass", "gpu mean",
+                      "gpu p95", "fsp mean", "fsp p95", counted ? "  frag mean  frag p95" : "");
         text += line;
         for (const std::string& part : order_) {
             for (const std::string& name : passes(part)) {
                 const Summary p = pass(part, name);
                 if (units)
-                    std::snprintf(line, sizeof(line), "%-24s %-16s %9.3f %9.3f %9.2f %9.2f\n", part.c_str(),
+                    std::snprintf(line, sizeof(line), "%-24s %-16s %9.3f %9.3f %9.2f %9.2f", part.c_str(),
                                   name.c_str(), p.mean, p.p95, fsp(p.mean), fsp(p.p95));
                 else
-                    std::snprintf(line, sizeof(line), "%-24s %-16s %9.3f %9.3f %9s %9s\n", part.c_str(),
+                    std::snprintf(line, sizeof(line), "%-24s %-16s %9.3f %9.3f %9s %9s", part.c_str(),
                                   name.c_str(), p.mean, p.p95, "-", "-");
                 text += line;
+                if (counted) {
+                    const Summary f = fragments(part, name);
+                    std::snprintf(line, sizeof(line), " %10.3f %9.3f", f.mean / pixels_, f.p95 / pixels_);
+                    text += line;
+                }
+                text += "\n";
             }
         }
-        text += "(per pass: GPU time per frame, a pass a frame did not run counted as 0)\n";
+        text += "(per pass: GPU time per frame, a pass a frame did not run counted as 0";
+        if (counted) text += "; frag: fragment-shader invocations per frame over the frame's pixels";
+        text += ")\n";
     }
     return text;
 }

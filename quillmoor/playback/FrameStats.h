@@ -28,6 +28,13 @@ public:
     // as 0 for that frame.
     void addPasses(const std::vector<std::string>& parts,
                    const std::vector<std::pair<std::string, double>>& passes);
+    // The fragment-shader invocations of the frame's passes (GpuPassTimer),
+    // counted like addPasses; with the target's pixel count format() shows
+    // them per pass as screens' worth of fragments.
+    void addFragments(const std::vector<std::string>& parts,
+                      const std::vector<std::pair<std::string, double>>& passes);
+    void setPixels(double pixels) { pixels_ = pixels; }
+    Summary fragments(const std::string& part, const std::string& pass) const;
     // The cost of one full-screen reference pass (ReferencePass) in
     // milliseconds, and what it is; with it format() gives every GPU figure
     // also in full-screen passes.
@@ -61,6 +68,9 @@ private:
     // Per part: pass names in order, and the pass's per-frame values.
     std::map<std::string, std::vector<std::pair<std::string, std::vector<double>>>> passes_;
     std::map<std::string, size_t> passFrames_;
+    std::map<std::string, std::vector<std::pair<std::string, std::vector<double>>>> fragments_;
+    std::map<std::string, size_t> fragmentFrames_;
+    double pixels_ = 0.0;
     double reference_ = 0.0;
     std::string referenceText_;
 };

@@ -1,6 +1,6 @@
 // The cone lights' screen bounds: the spot and projective programs (with and
-// without shadow) cover only the sphere around their cone, not the sphere of
-// their whole range. Whatever that leaves out must be unlit anyway, so the
+// without shadow) cover only their cone with its cap, not the sphere of their
+// whole range. Whatever that leaves out must be unlit anyway, so the
 // light accumulation is the same, pixel for pixel, as with every light drawn
 // over the whole screen (the same programs with LIGHT_FULLSCREEN defined).
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "LightingTestSupport.h"
-#include "loaders/ShaderLoader.h"
 #include "rend/Registry.h"
 #include "scene/ProjectiveLight.h"
 #include "scene/SpotLight.h"
@@ -19,25 +18,6 @@ namespace {
 using namespace ember;
 
 constexpr float kDegree = 0.017453292f;
-
-// The light program with its geometry stage covering the whole screen.
-Ref<Program> fullScreenVariant(const std::string& name) {
-    ShaderLoader loader(std::string(EMBER_SOURCE_DIR) + "/data/shaders/");
-    const std::string base = std::string(EMBER_SOURCE_DIR) + "/data/shaders/" + name;
-    Ref<Program> program(new Program(name));
-    Ref<Shader> vertex = loader.load(base + ".vert", ShaderStage::Vertex);
-    Ref<Shader> geometry = loader.load(base + ".geom", ShaderStage::Geometry);
-    Ref<Shader> fragment = loader.load(base + ".frag", ShaderStage::Fragment);
-    if (!vertex || !geometry || !fragment) return {};
-    std::string source = geometry->source();
-    source.insert(source.find('\n') + 1, "#define LIGHT_FULLSCREEN\n");
-    geometry->setSource(source);
-    program->setShader(ShaderStage::Vertex, vertex.get());
-    program->setShader(ShaderStage::Geometry, geometry.get());
-    program->setShader(ShaderStage::Fragment, fragment.get());
-    if (!program->compile()) return {};
-    return program;
-}
 
 class ConeLightBounds : public LightingTest {
 protected:
@@ -84,7 +64,7 @@ TEST_F(ConeLightBounds, LeaveOutOnlyWhatTheyDoNotLight) {
     const std::vector<float> bounded = lit();
     for (const char* name : {"deferred/spotlight", "deferred/spotlight_shadow", "deferred/projectivelight",
                              "deferred/projectivelight_shadow"}) {
-        Ref<Program> whole = fullScreenVariant(name);
+        Ref<Program> whole = fullScreenLightProgram(name);
         ASSERT_TRUE(whole) << name << "\n" << posttest::readLog();
         programRegistry().remove(name);
         programRegistry().add(name, whole);

@@ -312,6 +312,24 @@ Ref<Program> LightingTest::loadLightProgram(const std::string& name) {
     return program;
 }
 
+Ref<Program> LightingTest::fullScreenLightProgram(const std::string& name) {
+    ShaderLoader loader(std::string(EMBER_SOURCE_DIR) + "/data/shaders/");
+    const std::string base = std::string(EMBER_SOURCE_DIR) + "/data/shaders/" + name;
+    Ref<Program> program(new Program(name));
+    Ref<Shader> vertex = loader.load(base + ".vert", ShaderStage::Vertex);
+    Ref<Shader> geometry = loader.load(base + ".geom", ShaderStage::Geometry);
+    Ref<Shader> fragment = loader.load(base + ".frag", ShaderStage::Fragment);
+    if (!vertex || !geometry || !fragment) return {};
+    std::string source = geometry->source();
+    source.insert(source.find('\n') + 1, "#define LIGHT_FULLSCREEN\n");
+    geometry->setSource(source);
+    program->setShader(ShaderStage::Vertex, vertex.get());
+    program->setShader(ShaderStage::Geometry, geometry.get());
+    program->setShader(ShaderStage::Fragment, fragment.get());
+    if (!program->compile()) return {};
+    return program;
+}
+
 void LightingTest::registerLightPrograms(bool withShadowVariants) {
     for (int32_t i = 0; i < DeferredScene::ProgramCount; ++i) {
         const bool drawn = i < DeferredScene::KindCount || i == DeferredScene::SpotShadowProgram ||

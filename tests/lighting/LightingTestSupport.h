@@ -195,6 +195,9 @@ protected:
 
     // A light program of the source tree with its geometry stage.
     static ember::Ref<ember::Program> loadLightProgram(const std::string& name);
+    // The same with its geometry stage covering the whole screen (LIGHT_FULLSCREEN
+    // defined), whatever the light's bound.
+    static ember::Ref<ember::Program> fullScreenLightProgram(const std::string& name);
     void registerLightPrograms(bool withShadowVariants = true);
 
     // The test part, initiated, with a composite engine when withComposite.

@@ -422,6 +422,13 @@ TEST_F(CompositeImageTest, FullChainOverAnHDRRoomLooksFinished) {
     Ref<Texture> lut = png.loadTexture(data + "textures/color_map.png");
     Ref<Texture> noise = png.loadTexture(data + "textures/noise.png");
     ASSERT_TRUE(lut && noise) << "run the content tool first";
+    // As the manifest sets the look-up up: filtered, clamped.
+    lut->bind();
+    TextureState lutState = lut->textureState();
+    lutState.magFilter = lutState.minFilter = TextureFilter::Linear;
+    lutState.wrapS = lutState.wrapT = TextureWrap::ClampToEdge;
+    lut->setTextureState(lutState);
+    lut->unbind();
     textureRegistry().remove("color_map");
     textureRegistry().remove("noise");
     textureRegistry().add("color_map", lut);

@@ -1,4 +1,4 @@
-#version 330 core
+#version 400 core
 // Spot light with a shadow map.
 #include <deferred/include/light_common.glsl>
 #include <deferred/include/light_cone.glsl>

@@ -2,11 +2,11 @@
 // view-space surface, the shading model and the distance falloff.
 //
 // G-buffer: "diffuse_specular" rgb albedo, a specular level (0 matte .. 1
-// polished); "normal_depth" xyz view-space normal, w linear depth; "depth" the
-// hardware depth the position is rebuilt from.
+// polished); "normal_depth" xyz view-space normal, w linear depth (the distance
+// in front of the eye), which the position is rebuilt from. Both textures are
+// all the fragment stage reads of it: two fetches a pixel.
 uniform sampler2D diffuse_specular;
 uniform sampler2D normal_depth;
-uniform sampler2D depth;
 
 uniform vec2 viewport;        // 1 / size of the target drawn into
 uniform float projCoeffs[5];  // elements 0, 5, 11, 14, 15 of the inverse projection
@@ -26,33 +26,36 @@ struct Surface {
     float specular;
 };
 
-// View-space position of the pixel at uv (0..1) with hardware depth d: the
-// inverse projection reduced to the five elements a perspective frustum has.
-vec3 viewPositionFromDepth(vec2 uv, float d)
+// View-space position of the pixel at uv (0..1) lying linearDepth in front of
+// the eye: the inverse projection reduced to the five elements a perspective
+// frustum has. Along the pixel's ray the position is the one at hardware depth
+// 1 (any depth would do) scaled to the wanted distance.
+vec3 viewPositionFromLinearDepth(vec2 uv, float linearDepth)
 {
-    vec3 ndc = vec3(uv, d) * 2.0 - 1.0;
-    float w = ndc.z * projCoeffs[3] + projCoeffs[4];
-    return vec3(ndc.x * projCoeffs[0], ndc.y * projCoeffs[1], projCoeffs[2]) / w;
+    vec2 ndc = uv * 2.0 - 1.0;
+    return vec3(ndc.x * projCoeffs[0], ndc.y * projCoeffs[1], projCoeffs[2]) * (-linearDepth / projCoeffs[2]);
 }
 
-// False for pixels the scene did not cover (cleared depth).
+// False for pixels the scene did not cover. Those keep the G-buffer's clear
+// values, (0, 0, 1, 1) and (0, 0, 0, 0): a unit normal facing the eye at
+// distance 1 in front of a black, matte albedo, which no drawn surface writes
+// (and which such a surface would take next to no light on anyway).
 bool readSurface(out Surface s)
 {
     ivec2 texel = ivec2(gl_FragCoord.xy);
-    float d = texelFetch(depth, texel, 0).r;
+    vec4 nd = texelFetch(normal_depth, texel, 0);
+    vec4 ds = texelFetch(diffuse_specular, texel, 0);
     s.position = vec3(0.0);
     s.normal = vec3(0.0, 0.0, 1.0);
     s.view = vec3(0.0, 0.0, 1.0);
     s.albedo = vec3(0.0);
     s.specular = 0.0;
-    if (d >= 1.0) return false;
-    s.position = viewPositionFromDepth(gl_FragCoord.xy * viewport, d);
-    vec3 n = texelFetch(normal_depth, texel, 0).xyz;
-    float nl = length(n);
-    s.normal = nl > 1e-5 ? n / nl : vec3(0.0, 0.0, 1.0);
+    if (nd == vec4(0.0, 0.0, 1.0, 1.0) && ds == vec4(0.0)) return false;
+    s.position = viewPositionFromLinearDepth(gl_FragCoord.xy * viewport, nd.w);
+    float nl = length(nd.xyz);
+    s.normal = nl > 1e-5 ? nd.xyz / nl : vec3(0.0, 0.0, 1.0);
     float pl = length(s.position);
     s.view = pl > 1e-6 ? -s.position / pl : vec3(0.0, 0.0, 1.0);
-    vec4 ds = texelFetch(diffuse_specular, texel, 0);
     s.albedo = ds.rgb;
     s.specular = ds.a;
     return true;

@@ -8,6 +8,7 @@
 // 3D look-up "color_lut" and the production gradient "color_grad", faded in by
 // "lut_fade"; a soft vignette; film grain from "noise_lut".
 #include <post/include/color.glsl>
+#include <post/include/color_lut.glsl>
 #include <post/include/depth.glsl>
 
 uniform sampler2D color_buffer;   // the lit image after ambient occlusion (HDR)
@@ -16,7 +17,6 @@ uniform sampler2D glow_buffer;
 uniform sampler2D dof_buffer;
 uniform sampler2D ssao_buffer;
 uniform sampler2D debug_buffer;   // the light accumulation before occlusion
-uniform sampler2D color_lut;      // 16 x 16 x 16 look-up, slices of blue side by side (256 x 16)
 uniform sampler1D color_grad;     // the part's colour ramp
 uniform sampler2D distort_lut;    // rg: smooth tiling noise
 uniform sampler2D noise_lut;      // ba: white noise, 256 x 256
@@ -50,27 +50,6 @@ vec3 toneMap(vec3 hdr)
     vec3 byLuma = l > 0.0 ? hdr * (filmic(vec3(l)).x / l) : vec3(0.0);
     vec3 perChannel = filmic(hdr);
     return mix(byLuma, perChannel, smoothstep(0.4, 0.95, filmic(vec3(l)).x));
-}
-
-// Trilinear read of the 16^3 look-up (texel centres, no reliance on the
-// texture's own filtering or wrap state).
-vec3 lookUp(vec3 c)
-{
-    vec3 p = clamp(c, 0.0, 1.0) * 15.0;
-    vec3 f = fract(p);
-    ivec3 a = ivec3(floor(p));
-    ivec3 b = min(a + 1, ivec3(15));
-    vec3 c000 = texelFetch(color_lut, ivec2(a.z * 16 + a.x, a.y), 0).rgb;
-    vec3 c100 = texelFetch(color_lut, ivec2(a.z * 16 + b.x, a.y), 0).rgb;
-    vec3 c010 = texelFetch(color_lut, ivec2(a.z * 16 + a.x, b.y), 0).rgb;
-    vec3 c110 = texelFetch(color_lut, ivec2(a.z * 16 + b.x, b.y), 0).rgb;
-    vec3 c001 = texelFetch(color_lut, ivec2(b.z * 16 + a.x, a.y), 0).rgb;
-    vec3 c101 = texelFetch(color_lut, ivec2(b.z * 16 + b.x, a.y), 0).rgb;
-    vec3 c011 = texelFetch(color_lut, ivec2(b.z * 16 + a.x, b.y), 0).rgb;
-    vec3 c111 = texelFetch(color_lut, ivec2(b.z * 16 + b.x, b.y), 0).rgb;
-    vec3 lo = mix(mix(c000, c100, f.x), mix(c010, c110, f.x), f.y);
-    vec3 hi = mix(mix(c001, c101, f.x), mix(c011, c111, f.x), f.y);
-    return mix(lo, hi, f.z);
 }
 
 // Soft light of the gradient's tint over the graded picture: the ramp sets the
