@@ -42,7 +42,8 @@ void addRows(std::vector<std::pair<std::string, std::vector<double>>>& rows, siz
 void FrameStats::addPasses(const std::vector<std::string>& parts,
                            const std::vector<std::pair<std::string, double>>& passes) {
     static const std::vector<std::string> none = {kNoPart};
-    for (const std::string& part : parts.empty() ? none : parts) addRows(passes_[part], passFrames_[part], passes);
+    for (const std::string& part : parts.empty() ? none : parts)
+        addRows(passes_[part], passFrames_[part], passes);
 }
 
 void FrameStats::addFragments(const std::vector<std::string>& parts,

@@ -107,7 +107,9 @@ void sampleBall(const Vec3& c, float r, Extent& e) {
         const float theta = 3.14159265f * float(i) / kRings;
         for (int j = 0; j < kSegments; ++j) {
             const float phi = 6.2831853f * float(j) / kSegments;
-            e.add(c + Vec3(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)) * r);
+            e.add(c +
+                  Vec3(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)) *
+                      r);
         }
     }
     const float h = c.z + kNear;
@@ -178,26 +180,89 @@ TEST_F(LightBounds, RectangleHoldsTheBoundsScreenExtentAndLittleMore) {
     } cases[] = {
         {"ball in front", false, {1.5f, -0.8f, -12.0f}, {0, 0, 1}, 3.0f, 0, 2.5f, true, false},
         {"ball across the near plane", false, {3.0f, 0.4f, -1.2f}, {0, 0, 1}, 2.6f, 0, 2.5f, true, false},
-        {"ball beside the eye, reaching behind it", false, {-2.0f, 0.3f, -1.5f}, {0, 0, 1}, 2.2f, 0, 2.5f, true,
+        {"ball beside the eye, reaching behind it",
+         false,
+         {-2.0f, 0.3f, -1.5f},
+         {0, 0, 1},
+         2.2f,
+         0,
+         2.5f,
+         true,
          false},
         {"eye inside the ball", false, {0.4f, -0.3f, 0.6f}, {0, 0, 1}, 4.0f, 0, 2.5f, true, true},
         {"ball behind the eye", false, {0.0f, 0.0f, 4.0f}, {0, 0, 1}, 3.0f, 0, 0.0f, false, false},
-        {"ball behind the eye's side, out of sight", false, {-2.5f, 1.0f, 1.5f}, {0, 0, 1}, 2.8f, 0, 0.0f, false,
+        {"ball behind the eye's side, out of sight",
+         false,
+         {-2.5f, 1.0f, 1.5f},
+         {0, 0, 1},
+         2.8f,
+         0,
+         0.0f,
+         false,
          false},
-        {"cone seen from behind", true, {0.5f, -0.5f, -2.0f}, {0.1f, 0.05f, -1.0f}, 20.0f, 20.0f, 0.04f, true,
+        {"cone seen from behind",
+         true,
+         {0.5f, -0.5f, -2.0f},
+         {0.1f, 0.05f, -1.0f},
+         20.0f,
+         20.0f,
+         0.04f,
+         true,
          false},
-        {"cone seen from the side", true, {-7.0f, 1.0f, -12.0f}, {1.0f, -0.2f, 0.1f}, 12.0f, 25.0f, 0.04f, true,
+        {"cone seen from the side",
+         true,
+         {-7.0f, 1.0f, -12.0f},
+         {1.0f, -0.2f, 0.1f},
+         12.0f,
+         25.0f,
+         0.04f,
+         true,
          false},
-        {"cone with its apex behind the eye", true, {1.0f, 0.5f, 3.0f}, {-0.05f, -0.1f, -1.0f}, 15.0f, 12.0f,
-         0.04f, true, false},
-        {"cone shining at the eye", true, {0.5f, 0.0f, -20.0f}, {0.0f, 0.0f, 1.0f}, 25.0f, 15.0f, 0.04f, true,
+        {"cone with its apex behind the eye",
+         true,
+         {1.0f, 0.5f, 3.0f},
+         {-0.05f, -0.1f, -1.0f},
+         15.0f,
+         12.0f,
+         0.04f,
+         true,
+         false},
+        {"cone shining at the eye",
+         true,
+         {0.5f, 0.0f, -20.0f},
+         {0.0f, 0.0f, 1.0f},
+         25.0f,
+         15.0f,
+         0.04f,
+         true,
          true},
-        {"wide cone across the near plane", true, {-1.0f, -0.3f, -3.0f}, {-0.4f, 0.0f, 1.0f}, 6.0f, 50.0f, 0.04f,
-         true, false},
-        {"wider cone filling the view", true, {-3.0f, -1.0f, -2.0f}, {0.6f, 0.0f, 1.0f}, 8.0f, 70.0f, 0.04f, true,
+        {"wide cone across the near plane",
+         true,
+         {-1.0f, -0.3f, -3.0f},
+         {-0.4f, 0.0f, 1.0f},
+         6.0f,
+         50.0f,
+         0.04f,
+         true,
+         false},
+        {"wider cone filling the view",
+         true,
+         {-3.0f, -1.0f, -2.0f},
+         {0.6f, 0.0f, 1.0f},
+         8.0f,
+         70.0f,
+         0.04f,
+         true,
          true},
-        {"narrow cone grazing past the eye", true, {-1.5f, 0.0f, -15.0f}, {0.05f, 0.02f, 1.0f}, 20.0f, 3.0f, 0.04f,
-         true, false},
+        {"narrow cone grazing past the eye",
+         true,
+         {-1.5f, 0.0f, -15.0f},
+         {0.05f, 0.02f, 1.0f},
+         20.0f,
+         3.0f,
+         0.04f,
+         true,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,7 +335,8 @@ TEST_F(LightBounds, RectangleHoldsTheBoundsScreenExtentAndLittleMore) {
             whole = whole && covered.first[a] == 0 && covered.last[a] == size - 1;
         }
         EXPECT_EQ(whole, c.fullScreen);
-        std::printf("DEBUG %s: x %d..%d (%.1f..%.1f) y %d..%d (%.1f..%.1f)\n", c.name, covered.first[0], covered.last[0], from[0], to[0], covered.first[1], covered.last[1], from[1], to[1]);
+        std::printf("DEBUG %s: x %d..%d (%.1f..%.1f) y %d..%d (%.1f..%.1f)\n", c.name, covered.first[0],
+                    covered.last[0], from[0], to[0], covered.first[1], covered.last[1], from[1], to[1]);
     }
 }
 
@@ -283,7 +349,9 @@ TEST_F(LightBounds, LeaveOutOnlyWhatTheyDoNotLight) {
     // Camera space to world space of the test scene's camera.
     const Mat4 fromView = Mat4::lookAt(layout.eye, layout.target, Vec3(0, 1, 0)).inverse();
     auto world = [&](const Vec3& p) { return fromView.transformPoint(p); };
-    auto worldDirection = [&](const Vec3& d) { return fromView.transformPoint(d) - fromView.transformPoint({}); };
+    auto worldDirection = [&](const Vec3& d) {
+        return fromView.transformPoint(d) - fromView.transformPoint({});
+    };
     Texture* white = textureRegistry().get("test/white").get();
 
     const struct {
@@ -303,7 +371,8 @@ TEST_F(LightBounds, LeaveOutOnlyWhatTheyDoNotLight) {
             makeScene(WithSpot | WithShadowSpot | WithProjective | WithShadowProjective);
         scene->extraLights.push_back(Ref<Light>(new PointLight(Vec3(0.9f, 0.7f, 0.4f), 2.0f, range)));
         scene->extraLights.push_back(Ref<Light>(new AreaLight(Vec3(0.4f, 0.7f, 0.9f), 2.0f, range)));
-        scene->extraLights.push_back(Ref<Light>(new CubeLight(Vec3(1, 1, 1), 2.0f, cubeTexture_.get(), range)));
+        scene->extraLights.push_back(
+            Ref<Light>(new CubeLight(Vec3(1, 1, 1), 2.0f, cubeTexture_.get(), range)));
         scene->extraLights.push_back(
             Ref<Light>(new LinearLight(Vec3(0.5f, 0.9f, 0.5f), 2.0f, 3.0f, 0.4f * range)));
         scene->extraLights.push_back(
@@ -324,10 +393,9 @@ TEST_F(LightBounds, LeaveOutOnlyWhatTheyDoNotLight) {
     std::vector<std::vector<float>> bounded;
     for (const auto& p : placements)
         bounded.push_back(frame(world(p.position), worldDirection(p.direction), p.range));
-    for (const char* name :
-         {"deferred/pointlight", "deferred/arealight", "deferred/cubelight", "deferred/linearlight",
-          "deferred/spotlight", "deferred/spotlight_shadow", "deferred/projectivelight",
-          "deferred/projectivelight_shadow"}) {
+    for (const char* name : {"deferred/pointlight", "deferred/arealight", "deferred/cubelight",
+                             "deferred/linearlight", "deferred/spotlight", "deferred/spotlight_shadow",
+                             "deferred/projectivelight", "deferred/projectivelight_shadow"}) {
         Ref<Program> whole = fullScreenLightProgram(name);
         ASSERT_TRUE(whole) << name << "\n" << posttest::readLog();
         programRegistry().remove(name);
@@ -335,8 +403,8 @@ TEST_F(LightBounds, LeaveOutOnlyWhatTheyDoNotLight) {
     }
     for (size_t i = 0; i < std::size(placements); ++i) {
         SCOPED_TRACE(placements[i].name);
-        const std::vector<float> everywhere =
-            frame(world(placements[i].position), worldDirection(placements[i].direction), placements[i].range);
+        const std::vector<float> everywhere = frame(
+            world(placements[i].position), worldDirection(placements[i].direction), placements[i].range);
         ASSERT_EQ(bounded[i].size(), everywhere.size());
         size_t differ = 0, litPixels = 0;
         double sumBounded = 0.0, sumEverywhere = 0.0;

@@ -68,9 +68,7 @@ TEST_F(ShadowFilter, FourGathersMatchSixteenClampedFetches) {
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     probe.program()->setUniformMatrix4fv("ShadowMatrix", identity);
 
-    const struct {
-        int32_t width, height;
-    } maps[] = {{128, 128}, {61, 37}};
+    const struct { int32_t width, height; } maps[] = {{128, 128}, {61, 37}};
     std::mt19937 random(34);
     for (const auto& m : maps) {
         SCOPED_TRACE(std::to_string(m.width) + " x " + std::to_string(m.height));
@@ -82,8 +80,8 @@ TEST_F(ShadowFilter, FourGathersMatchSixteenClampedFetches) {
         GLuint map = 0;
         glGenTextures(1, &map);
         glBindTexture(GL_TEXTURE_2D, map);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, m.width, m.height, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                     depths.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, m.width, m.height, 0, GL_DEPTH_COMPONENT,
+                     GL_FLOAT, depths.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
