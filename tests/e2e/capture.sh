@@ -119,16 +119,24 @@ for frame in "$work"/lead103/frame_*.png; do
 done
 [ "$compared" -gt 20 ] || fail "the range from 103 wrote $compared frames"
 
-# 7. --stats on the real demo: load time and the per-part table.
-run_in "$real" --size 320x180 --from 0 --to 1 --stats
+# 7. --stats on the real demo: load time and the per-part table; with
+#    --stats-csv (which implies --stats) also a row per frame.
+run_in "$real" --size 320x180 --from 0 --to 1 --stats-csv "$work/frames.csv"
 [ "$status" = 0 ] || fail "stats: status $status"
+head -n 1 "$work/frames.csv" | grep -q "^frame,beat,part,cpu_ms,gpu_ms,fsp,G-buffer,lights," ||
+  fail "stats-csv: header '$(head -n 1 "$work/frames.csv")'"
+[ "$(tail -n +2 "$work/frames.csv" | grep -Ec '^[0-9]+,[0-9.]+,Intro,([0-9.]+,)+[0-9.]+$')" = 13 ] ||
+  fail "stats-csv: not 13 Intro rows"
 grep -q "^load time: [0-9.]* s$" "$work/out.txt" || fail "stats without load time"
 grep -q "^Intro *13 " "$work/out.txt" || fail "stats: no 'Intro' row with 13 frames"
 # Every GPU figure also in full-screen passes, and a row per pass.
-grep -q "^reference pass: [0-9.]* ms (a textured quad into an RGBA16F target of 320x180)$" "$work/out.txt" ||
+grep -q "^reference pass: [0-9.]* ms (a quad reading an RGBA16F texture (linear) into an RGBA16F target of 320x180, 40 passes back to back per sample)$" "$work/out.txt" ||
   fail "stats without the reference pass"
 for pass in G-buffer lights SSAO composite; do
-  grep -Eq "^Intro +$pass +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+$" "$work/out.txt" || fail "stats: no Intro $pass row"
+  # GPU ms and fsp (mean, p95), then fragment-shader invocations where the
+  # driver counts them (llvmpipe does).
+  grep -Eq "^Intro +$pass +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+( +[0-9.]+ +[0-9.]+)?$" "$work/out.txt" ||
+    fail "stats: no Intro $pass row"
 done
 cat "$work/out.txt"
 
