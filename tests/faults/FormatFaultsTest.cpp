@@ -103,14 +103,16 @@ Verdict runCase(const Format& format, const Case& c, const std::string& original
             std::fprintf(stderr, "refused without a reason: %s; its log: %s\n", c.name.c_str(),
                          log.empty() ? "(empty)" : log.substr(0, log.find('\n')).c_str());
     }
-    if (faults::liveAllocations() > liveBefore) {
-        // A node the parser had made but not yet linked is lost when the
-        // allocation after it fails; what it read is refused all the same.
-        const bool library = c.damage == Damage::Allocation && !format.leakyLibrary.empty();
-        return library && verdict == Verdict::Rejected ? Verdict::LibraryLeak : Verdict::Leak;
-    }
+    // A node the parser had made but not yet linked is lost when the
+    // allocation after it fails; what it read is refused all the same.
+    const bool library = c.damage == Damage::Allocation && !format.leakyLibrary.empty();
+    const Verdict leak = library && verdict == Verdict::Rejected ? Verdict::LibraryLeak : Verdict::Leak;
+    if (faults::liveAllocations() > liveBefore) return leak;
 #if defined(__SANITIZE_ADDRESS__)
-    if (__lsan_do_recoverable_leak_check()) return Verdict::Leak;
+    // The count above nets out what the case freed of memory allocated before
+    // it (the log's buffer): a node lost as above can hide behind that, and
+    // the leak checker still finds it.
+    if (__lsan_do_recoverable_leak_check()) return leak;
 #endif
     return verdict;
 }
