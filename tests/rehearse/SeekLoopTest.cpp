@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "RehearsalFixtures.h"
+#include "capture/FlashPart.h"
 #include "sound/SoundFixtures.h"
 #include "support/GLTestContext.h"
 #include "support/TestLog.h"
@@ -19,19 +20,6 @@ using namespace rehearsetest;
 
 constexpr float kBpm = 140.0f;
 constexpr double kSamplesPerBeat = 60.0 * ember::audio::kSampleRate / kBpm;
-
-// White during the first eighth of every beat, black otherwise.
-class FlashPart : public ember::Part {
-public:
-    bool initiate() override { return true; }
-    void terminate() override {}
-    void update(float, float) override {}
-    void render(ember::Device* device, float beat, float) override {
-        const float level = beat - std::floor(beat) < 0.125f ? 1.0f : 0.0f;
-        device->setClearColor(level, level, level, 1.0f);
-        device->clear(GL_COLOR_BUFFER_BIT);
-    }
-};
 
 // Carries state from frame to frame, like Flow: records every beat it is
 // stepped through, drawn or led in.
@@ -49,8 +37,8 @@ class LoopDemo : public ember::DemoApplication {
 public:
     bool registerParts() override {
         // Back to back like the demo's parts, the second beside the stateful one.
-        ember::addPart("Flash", 0.0f, new FlashPart(), 16.0f);
-        ember::addPart("Flash on", 16.0f, new FlashPart(), 1.0e6f);
+        ember::addPart("Flash", 0.0f, new qm::FlashPart(), 16.0f);
+        ember::addPart("Flash on", 16.0f, new qm::FlashPart(), 1.0e6f);
         stateful = new StatefulPart();
         ember::addPart("Stateful", 16.0f, stateful.get(), 32.0f);
         return true;
