@@ -13,6 +13,11 @@ float Random::next() {
     return value - 3.0f;
 }
 
+float Random::nextUnit() {
+    state *= 16807u;
+    return static_cast<float>(state >> 8) / 16777216.0f;
+}
+
 float Random::gaussian(float deviation) {
     float a, b, s;
     do {

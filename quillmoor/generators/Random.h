@@ -16,6 +16,10 @@ public:
     // Never returns exactly 1.
     float next();
 
+    // Advances the state once and returns the upper 24 bits of the state as a
+    // float in [0, 1) (exact: every value is a multiple of 2^-24).
+    float nextUnit();
+
     // Normal distribution with the given deviation (polar method). Draws pairs of
     // uniforms as next() does until the pair lies inside the unit circle
     // (excluding its centre); the state advances twice per attempt.

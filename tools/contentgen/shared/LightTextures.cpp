@@ -20,6 +20,7 @@
 #include "Generator.h"
 #include "ImageWriter.h"
 #include "core/Math.h"
+#include "generators/Random.h"
 
 namespace qmgen {
 namespace {
@@ -38,14 +39,6 @@ float smooth(float e0, float e1, float x) {
     const float t = clamp01((x - e0) / (e1 - e0));
     return t * t * (3.0f - 2.0f * t);
 }
-
-struct Lcg {
-    uint32_t state;
-    float next01() {
-        state *= 16807u;
-        return static_cast<float>(state >> 8) / 16777216.0f;
-    }
-};
 
 // The unit vector along d, each component divided by the length (which
 // rounds otherwise than Vec3::normalized's product with the reciprocal, and
@@ -100,10 +93,11 @@ Vec3 faceDirection(int face, float s, float t) {
 }
 
 bool generateVirusLight(const std::string& dataDir) {
-    Lcg random{0x51f15eedu};
+    qm::Random random{0x51f15eedu};
     std::vector<Vec3> cells;
     for (int i = 0; i < kCellCount; ++i) {
-        Vec3 d{random.next01() * 2.0f - 1.0f, random.next01() * 2.0f - 1.0f, random.next01() * 2.0f - 1.0f};
+        Vec3 d{random.nextUnit() * 2.0f - 1.0f, random.nextUnit() * 2.0f - 1.0f,
+               random.nextUnit() * 2.0f - 1.0f};
         cells.push_back(direction(d));
     }
     for (int face = 0; face < 6; ++face) {

@@ -18,6 +18,7 @@
 #include "Canvas.h"
 #include "Generator.h"
 #include "ImageWriter.h"
+#include "generators/Random.h"
 
 namespace qmgen {
 namespace {
@@ -28,15 +29,6 @@ constexpr int kNoiseSize = 256;
 float clamp01(float v) {
     return std::min(1.0f, std::max(0.0f, v));
 }
-
-// The engine's 16807 generator, so the noise is reproducible from its seed.
-struct Lcg {
-    uint32_t state;
-    float next01() {
-        state *= 16807u;
-        return static_cast<float>(state >> 8) / 16777216.0f;
-    }
-};
 
 Rgb grade(const Rgb& display) {
     // S-curve in display space around a slightly low pivot, keeping 0 and 1.
@@ -107,8 +99,9 @@ bool generateColorMap(const std::string& dataDir) {
 struct PeriodicNoise {
     int cells;
     std::vector<float> lattice;
-    PeriodicNoise(int cells_, Lcg& random) : cells(cells_), lattice(static_cast<size_t>(cells_) * cells_) {
-        for (float& v : lattice) v = random.next01();
+    PeriodicNoise(int cells_, qm::Random& random)
+        : cells(cells_), lattice(static_cast<size_t>(cells_) * cells_) {
+        for (float& v : lattice) v = random.nextUnit();
     }
     float at(float x, float y) const {
         const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
@@ -126,7 +119,7 @@ struct PeriodicNoise {
 };
 
 bool generateNoise(const std::string& dataDir) {
-    Lcg random{0x2545f491u};
+    qm::Random random{0x2545f491u};
     const PeriodicNoise coarseR(8, random), fineR(32, random), coarseG(8, random), fineG(32, random);
     Image8 image;
     image.width = image.height = kNoiseSize;
@@ -140,8 +133,8 @@ bool generateNoise(const std::string& dataDir) {
             uint8_t* p = &image.pixels[(static_cast<size_t>(y) * kNoiseSize + x) * 4];
             p[0] = toByte(r);
             p[1] = toByte(g);
-            p[2] = toByte(random.next01());
-            p[3] = toByte(random.next01());
+            p[2] = toByte(random.nextUnit());
+            p[3] = toByte(random.nextUnit());
         }
     }
     return writePNG(dataDir + "/textures/noise.png", image);
