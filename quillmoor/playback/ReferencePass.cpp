@@ -5,6 +5,7 @@
 #include "core/Logger.h"
 #include "playback/GpuPassTimer.h"
 #include "rend/DeviceError.h"
+#include "rend/Program.h"
 
 namespace qm {
 
@@ -23,23 +24,6 @@ const char* const kFragment =
     "in vec2 uv;\n"
     "out vec4 color;\n"
     "void main() { color = texture(source, uv); }\n";
-
-GLuint compileStage(GLenum stage, const char* text) {
-    const GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    ember::checkGLError(__LINE__, "ReferencePass::create", kSource);
-    if (ok != GL_TRUE) {
-        char info[512] = {};
-        glGetShaderInfoLog(shader, sizeof(info), nullptr, info);
-        ember::Logger::instance().writeFormatted("ReferencePass::create() shader failed: %s", info);
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
 
 // The bindings the pass changes, put back afterwards so the device's cache
 // stays true.
@@ -94,29 +78,11 @@ bool ReferencePass::create(int32_t width, int32_t height) {
     width_ = width;
     height_ = height;
 
-    const GLuint vertex = compileStage(GL_VERTEX_SHADER, kVertex);
-    const GLuint fragment = compileStage(GL_FRAGMENT_SHADER, kFragment);
-    if (!vertex || !fragment) {
-        if (vertex) glDeleteShader(vertex);
-        if (fragment) glDeleteShader(fragment);
+    program_ = ember::Program::fromSources("reference pass", kVertex, kFragment);
+    if (!program_) {
+        ember::Logger::instance().writeLine("ReferencePass::create() the driver refuses the pass's program");
         return false;
     }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vertex);
-    glAttachShader(program_, fragment);
-    glLinkProgram(program_);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-    ember::checkGLError(__LINE__, "ReferencePass::create", kSource);
-    if (linked != GL_TRUE) {
-        ember::Logger::instance().writeLine("ReferencePass::create() the program does not link");
-        return false;
-    }
-    glUseProgram(program_);
-    glUniform1i(glGetUniformLocation(program_, "source"), 0);
-
     // A source with detail in every texel, so the reads cost what real ones
     // do: half floats from 0 to 2 (sign 0, exponents 0 to 15, random mantissas).
     std::vector<uint16_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
@@ -175,8 +141,9 @@ std::vector<double> ReferencePass::measure(int32_t samples) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
-    glUseProgram(program_);
+    glUseProgram(program_->glName());
     glBindVertexArray(vertexArray_);
+    // The program's one sampler has unit 0.
     glActiveTexture(GL_TEXTURE0);
     glBindSampler(0, 0);
     glBindTexture(GL_TEXTURE_2D, source_);
@@ -203,9 +170,10 @@ void ReferencePass::destroy() {
     if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
     if (target_) glDeleteTextures(1, &target_);
     if (source_) glDeleteTextures(1, &source_);
-    if (program_) glDeleteProgram(program_);
+    if (program_) program_->destroy();
+    program_.reset();
     ember::checkGLError(__LINE__, "ReferencePass::destroy", kSource);
-    buffer_ = vertexArray_ = framebuffer_ = target_ = source_ = program_ = 0;
+    buffer_ = vertexArray_ = framebuffer_ = target_ = source_ = 0;
 }
 
 std::string ReferencePass::describe() const {

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/Object.h"
+#include "rend/Program.h"
+
 namespace qm {
 
 // The unit frame costs are also given in: one full-screen pass, a quad that
@@ -41,7 +44,7 @@ private:
 
     int32_t width_ = 0;
     int32_t height_ = 0;
-    GLuint program_ = 0;
+    ember::Ref<ember::Program> program_;
     GLuint source_ = 0;
     GLuint target_ = 0;
     GLuint framebuffer_ = 0;

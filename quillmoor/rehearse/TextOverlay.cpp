@@ -9,6 +9,7 @@
 
 #include "core/Logger.h"
 #include "rend/DeviceError.h"
+#include "rend/Program.h"
 
 namespace qm {
 
@@ -42,25 +43,6 @@ const char* const kFragment =
 
 void check(int line, const char* function) {
     ember::checkGLError(line, function, kSource);
-}
-
-GLuint compileStage(GLenum stage, const char* text) {
-    GLuint shader = glCreateShader(stage);
-    check(__LINE__, "TextOverlay::create");
-    glShaderSource(shader, 1, &text, nullptr);
-    check(__LINE__, "TextOverlay::create");
-    glCompileShader(shader);
-    check(__LINE__, "TextOverlay::create");
-    GLint status = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    check(__LINE__, "TextOverlay::create");
-    if (status != GL_TRUE) {
-        ember::CheckShaderError(shader, __LINE__, "text overlay");
-        glDeleteShader(shader);
-        check(__LINE__, "TextOverlay::create");
-        return 0;
-    }
-    return shader;
 }
 
 }  // namespace
@@ -186,46 +168,25 @@ bool TextOverlay::create(int32_t pixelSize) {
     glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
     check(__LINE__, "TextOverlay::create");
 
-    const GLuint vertex = compileStage(GL_VERTEX_SHADER, kVertex);
-    const GLuint fragment = compileStage(GL_FRAGMENT_SHADER, kFragment);
-    if (vertex && fragment) {
-        program_ = glCreateProgram();
-        glAttachShader(program_, vertex);
-        glAttachShader(program_, fragment);
-        glLinkProgram(program_);
-        check(__LINE__, "TextOverlay::create");
-        GLint linked = GL_FALSE;
-        glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-        check(__LINE__, "TextOverlay::create");
-        if (linked != GL_TRUE) {
-            ember::CheckObjectError(program_, __LINE__, "text overlay");
-            glDeleteProgram(program_);
-            program_ = 0;
-        }
-    }
-    if (vertex) glDeleteShader(vertex);
-    if (fragment) glDeleteShader(fragment);
-    check(__LINE__, "TextOverlay::create");
+    program_ = ember::Program::fromSources("text overlay", kVertex, kFragment);
     if (!program_) {
         log.writeLine("TextOverlay: the driver refuses the overlay's program; no overlay");
         destroy();
         return false;
     }
-    screenLocation_ = glGetUniformLocation(program_, "screen");
-    glyphsLocation_ = glGetUniformLocation(program_, "glyphs");
-    check(__LINE__, "TextOverlay::create");
     log.writeFormatted("TextOverlay: %s at %d pixels, atlas %dx%d", fontPath_.c_str(), pixelSize, atlasWidth_,
                        atlasHeight_);
     return true;
 }
 
 void TextOverlay::destroy() {
-    if (program_) glDeleteProgram(program_);
+    if (program_) program_->destroy();
     if (texture_) glDeleteTextures(1, &texture_);
     if (buffer_) glDeleteBuffers(1, &buffer_);
     if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
     if (program_ || texture_ || buffer_ || vertexArray_) check(__LINE__, "TextOverlay::destroy");
-    program_ = texture_ = buffer_ = vertexArray_ = 0;
+    program_.reset();
+    texture_ = buffer_ = vertexArray_ = 0;
 }
 
 const TextOverlay::Glyph& TextOverlay::glyph(char c) const {
@@ -341,9 +302,11 @@ void TextOverlay::draw(const std::vector<Line>& lines, int32_t width, int32_t he
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glUseProgram(program_);
-    glUniform2f(screenLocation_, static_cast<float>(width), static_cast<float>(height));
-    glUniform1i(glyphsLocation_, 0);
+    // Bound directly, not through the device: the overlay draws over the
+    // demo's frame and puts back every binding it changed. Its one sampler
+    // ("glyphs") has unit 0.
+    glUseProgram(program_->glName());
+    program_->setUniform2f("screen", static_cast<float>(width), static_cast<float>(height));
     glBindTexture(GL_TEXTURE_2D, texture_);
     glBindSampler(0, 0);
     glBindVertexArray(vertexArray_);

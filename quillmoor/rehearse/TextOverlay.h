@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/Object.h"
+#include "rend/Program.h"
+
 namespace qm {
 
 // Lines of text over whatever is in the bound framebuffer: glyphs rendered by
@@ -35,7 +38,7 @@ public:
     bool create(int32_t pixelSize);
     // Releases the GL objects (current context required).
     void destroy();
-    bool isCreated() const { return program_ != 0; }
+    bool isCreated() const { return static_cast<bool>(program_); }
     // The font file in use.
     const std::string& fontPath() const { return fontPath_; }
 
@@ -61,12 +64,10 @@ private:
     int32_t atlasHeight_ = 0;
     int32_t lineHeight_ = 0;
     int32_t ascent_ = 0;
-    GLuint program_ = 0;
+    ember::Ref<ember::Program> program_;
     GLuint texture_ = 0;
     GLuint vertexArray_ = 0;
     GLuint buffer_ = 0;
-    GLint screenLocation_ = -1;
-    GLint glyphsLocation_ = -1;
 };
 
 }  // namespace qm

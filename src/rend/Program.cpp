@@ -250,6 +250,19 @@ GLenum transformFeedbackModeToGL(TransformFeedbackMode mode) {
 
 Program::Program(const std::string& name) : name_(name) {}
 
+Ref<Program> Program::fromSources(const std::string& name, const std::string& vertex,
+                                  const std::string& fragment) {
+    Ref<Program> program(new Program(name));
+    Ref<Shader> vertexShader(new Shader(ShaderStage::Vertex, name + ".vert"));
+    vertexShader->setSource(vertex);
+    program->setShader(ShaderStage::Vertex, vertexShader.get());
+    Ref<Shader> fragmentShader(new Shader(ShaderStage::Fragment, name + ".frag"));
+    fragmentShader->setSource(fragment);
+    program->setShader(ShaderStage::Fragment, fragmentShader.get());
+    if (!program->compile()) return Ref<Program>();
+    return program;
+}
+
 Program::~Program() {
     destroy();
 }

@@ -58,6 +58,13 @@ public:
     explicit Program(const std::string& name = std::string());
     ~Program() override;
 
+    // A program of a vertex and a fragment stage given as source text (the
+    // stages named name + ".vert" / ".frag" in messages), compiled and linked.
+    // Null when the driver refuses it: the compiler's or linker's message is
+    // logged, as for a program loaded from files.
+    static Ref<Program> fromSources(const std::string& name, const std::string& vertex,
+                                    const std::string& fragment);
+
     // Shader of a stage (null clears it).
     void setShader(ShaderStage stage, Shader* shader);
     Shader* shader(ShaderStage stage) const;

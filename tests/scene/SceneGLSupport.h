@@ -15,15 +15,7 @@
 namespace scenetest {
 
 inline ember::Ref<ember::Program> buildProgram(const std::string& name, const char* vs, const char* fs) {
-    ember::Ref<ember::Program> program(new ember::Program(name));
-    ember::Ref<ember::Shader> vertex(new ember::Shader(ember::ShaderStage::Vertex, name + ".vert"));
-    vertex->setSource(vs);
-    program->setShader(ember::ShaderStage::Vertex, vertex.get());
-    ember::Ref<ember::Shader> fragment(new ember::Shader(ember::ShaderStage::Fragment, name + ".frag"));
-    fragment->setSource(fs);
-    program->setShader(ember::ShaderStage::Fragment, fragment.get());
-    if (!program->compile()) return ember::Ref<ember::Program>();
-    return program;
+    return ember::Program::fromSources(name, vs, fs);
 }
 
 // RGBA bytes of a rectangle of target's first colour attachment, bottom row first.
