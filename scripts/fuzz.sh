@@ -112,8 +112,10 @@ for t in "${TARGETS[@]}"; do
     rm -rf "$tmp"
     mkdir -p "$tmp"
     # The committed corpus is replaced only by a merge that finished.
+    # Its artifacts (an input the merge found slow on a busy machine) go with
+    # the run's, never into the working directory.
     if nice -n 19 "$B/fuzz/fuzz_$t" -merge=1 -rss_limit_mb=256 -malloc_limit_mb=128 -timeout=10 \
-        "$tmp" "$corpus" "$work" >"$B/work/$t.merge.log" 2>&1; then
+        -artifact_prefix="$art/merge-" "$tmp" "$corpus" "$work" >"$B/work/$t.merge.log" 2>&1; then
       find "$corpus" -type f ! -name 'crash-*' ! -name 'leak-*' ! -name 'timeout-*' ! -name 'oom-*' -delete
       cp "$tmp"/* "$corpus"/ 2>/dev/null || true
     else
