@@ -18,7 +18,7 @@
 // frame holds the same number of cubes in the same order and record k is the
 // same spot of the body in every frame (the programs' per-cube tint stays on
 // its cube). Records are (x, y, z, size) in figure space: y up, z toward the
-// viewer, the soles at y = -1.72.
+// viewer, the soles at y = -1.82.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +42,8 @@ constexpr int kBeats = 8;
 // 720p, large enough to keep the figure at a few thousand cubes.
 constexpr float kPitch = 0.042f;
 constexpr float kPi = 3.14159265f;
+constexpr float kFigureScale = 0.92f;
+constexpr float kFigureDrop = 0.25f;
 
 // Bone lengths and the body's layout, figure units (the head is 0.47 tall).
 constexpr float kThigh = 0.84f, kShin = 0.8f;
@@ -363,6 +365,12 @@ bool writeDance(const std::string& dataDir) {
     for (int frame = 0; frame < kFramesPerBeat * kBeats; ++frame) {
         Figure fig;
         pose(fig, float(frame) / kFramesPerBeat);
+        // Smaller and lower than modelled, so the raised hands stay inside the
+        // fixed camera's picture with the head well clear of its top.
+        for (size_t i = 0; i < fig.records.size(); i += 4) {
+            fig.records[i + 1] -= kFigureDrop;
+            for (size_t k = 0; k < 4; ++k) fig.records[i + k] *= kFigureScale;
+        }
         file.frames.push_back(file.recordCount());
         file.frames.push_back(int32_t(fig.records.size() / 4));
         file.records.insert(file.records.end(), fig.records.begin(), fig.records.end());
