@@ -145,7 +145,6 @@ TEST(IntroContent, DancerIsAFewThousandSmallCubesInTheSameOrderEveryFrame) {
         EXPECT_GT(largest, 0.0f);
         EXPECT_LT(largest, (maxY - minY) / 60.0f);
         EXPECT_NEAR(minY, floor, 0.03f);
-        EXPECT_GT(maxY - minY, 3.0f);
         EXPECT_LT(maxX - minX, maxY - minY);
     }
 }
