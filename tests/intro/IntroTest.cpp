@@ -171,11 +171,14 @@ TEST(Intro, DepthOfFieldOpensWhileACloudHoldsAndSaveKeepsTheFile) {
     intro->parameters().setEnvelope("morphParamsEnvelope", ramp(0.0f, 0.0f, 10.0f, 1.0f));
     struct Case {
         float beat;
-        bool asRead;     // the file's depth of field: a cloud on the move
-        bool allSharp;   // nothing blurred up to the far plane: a cloud holding
+        bool asRead;    // the file's depth of field: a cloud on the move
+        bool allSharp;  // nothing blurred up to the far plane: a cloud holding
     };
-    const Case cases[] = {{0.0f, true, false}, {5.0f, true, false}, {9.0f, false, false},
-                          {10.0f, false, true}, {30.0f, false, true}};
+    const Case cases[] = {{0.0f, true, false},
+                          {5.0f, true, false},
+                          {9.0f, false, false},
+                          {10.0f, false, true},
+                          {30.0f, false, true}};
     float previousSharp = 0.0f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.beat);
@@ -206,7 +209,8 @@ TEST(Intro, FocusOpensOnlyOverTheLastStretchOfAnArrival) {
         float assembled;
         float opening;
     } cases[] = {{-0.3f, 0.0f}, {0.0f, 0.0f}, {0.6f, 0.0f}, {0.79f, 0.5f}, {0.98f, 1.0f}, {1.2f, 1.0f}};
-    for (const auto& c : cases) EXPECT_NEAR(Intro::focusOpeningFor(c.assembled), c.opening, 1e-3f) << c.assembled;
+    for (const auto& c : cases)
+        EXPECT_NEAR(Intro::focusOpeningFor(c.assembled), c.opening, 1e-3f) << c.assembled;
     float previous = 0.0f;
     for (float a = 0.0f; a <= 1.0f; a += 0.01f) {
         EXPECT_GE(Intro::focusOpeningFor(a), previous) << a;

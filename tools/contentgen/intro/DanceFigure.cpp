@@ -73,8 +73,9 @@ struct Frame {
         Frame f;
         f.up = up.normalized();
         Vec3 s = f.up.cross(front);
-        if (s.length() < 1e-4f) s = f.up.cross(Vec3(0, 0, 1)).length() > 1e-4f ? f.up.cross(Vec3(0, 0, 1))
-                                                                                : f.up.cross(Vec3(1, 0, 0));
+        if (s.length() < 1e-4f)
+            s = f.up.cross(Vec3(0, 0, 1)).length() > 1e-4f ? f.up.cross(Vec3(0, 0, 1))
+                                                           : f.up.cross(Vec3(1, 0, 0));
         f.side = s.normalized();
         f.front = f.side.cross(f.up);
         return f;
@@ -200,10 +201,10 @@ struct ArmKey {
 // Keys of one arm over the two-bar loop: each hit moves from the previous
 // key during the 0.4 beat before its beat; between keys of the same pose the
 // arm holds. The list wraps (the last key leads into the first).
-const ArmKey kRightArm[] = {{0.6f, &kRest},   {1.0f, &kRoof},   {1.45f, &kRoof},      {2.0f, &kRest},
-                            {2.6f, &kRest},   {3.0f, &kClap},   {3.45f, &kClap},      {4.0f, &kRest},
-                            {4.6f, &kRest},   {5.0f, &kPointUp}, {5.5f, &kPointUp},   {6.0f, &kRest},
-                            {6.6f, &kRest},   {7.0f, &kPointDown}, {7.45f, &kPointDown}, {8.0f, &kRest}};
+const ArmKey kRightArm[] = {{0.6f, &kRest}, {1.0f, &kRoof},      {1.45f, &kRoof},      {2.0f, &kRest},
+                            {2.6f, &kRest}, {3.0f, &kClap},      {3.45f, &kClap},      {4.0f, &kRest},
+                            {4.6f, &kRest}, {5.0f, &kPointUp},   {5.5f, &kPointUp},    {6.0f, &kRest},
+                            {6.6f, &kRest}, {7.0f, &kPointDown}, {7.45f, &kPointDown}, {8.0f, &kRest}};
 const ArmKey kLeftArm[] = {{0.6f, &kRest}, {1.0f, &kRoof}, {1.45f, &kRoof}, {2.0f, &kRest},
                            {2.6f, &kRest}, {3.0f, &kClap}, {3.45f, &kClap}, {4.0f, &kRest},
                            {4.6f, &kRest}, {5.0f, &kHip},  {7.45f, &kHip},  {8.0f, &kRest}};
@@ -294,7 +295,8 @@ void pose(Figure& fig, float b) {
         const float tip = 0.6f * foot.toes;
         const Vec3 toward = Vec3{0.18f * side, -std::sin(tip), std::cos(tip)}.normalized();
         const Frame footFrame = Frame::along(toward, Vec3{0, 1, 0});
-        fig.ellipsoid(reached + toward * 0.1f + Vec3{0, -0.035f, 0}, footFrame, 0.06f, 0.16f, 0.05f, 30u + id);
+        fig.ellipsoid(reached + toward * 0.1f + Vec3{0, -0.035f, 0}, footFrame, 0.06f, 0.16f, 0.05f,
+                      30u + id);
     }
 
     // Torso: elliptic rings along the spine, turning from the hips' frame
@@ -325,7 +327,8 @@ void pose(Figure& fig, float b) {
         // Closed at the crotch and across the shoulders.
         fig.ellipsoid(bottom + hips(Vec3{0.0f, 0.02f, 0.0f}), hips, 0.2f, 0.07f, 0.12f, 61u);
     }
-    fig.capsule(neck, neck + chestFrame(Vec3{0.0f, 0.14f, 0.01f}), 0.07f, 0.065f, 0.14f, chestFrame.front, 62u);
+    fig.capsule(neck, neck + chestFrame(Vec3{0.0f, 0.14f, 0.01f}), 0.07f, 0.065f, 0.14f, chestFrame.front,
+                62u);
 
     // Head: a nod down on every beat, tilted with the shoulders; a nose and a
     // jaw give it a face and a front.
