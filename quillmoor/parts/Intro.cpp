@@ -94,7 +94,11 @@ Ref<Scene> Intro::buildScene() {
 
     createFixedCamera(root.get());
 
-    root->insertSibling(new AmbientLight(Vec3(1.0f, 1.0f, 1.0f), 1.0f), true);
+    // The one light: the ambient studio's cold sky from above, and an amber
+    // bounce from below that lights the cubes' lower faces and bevels.
+    Ref<AmbientLight> ambient(new AmbientLight(Vec3(1.0f, 1.0f, 1.0f), 1.0f));
+    ambient->groundColor = bounceColor();
+    root->insertSibling(ambient.get(), true);
 
     MaterialBuilder builder;
     // The logo clouds share one program; their materials only swap the records.
@@ -173,6 +177,17 @@ Ref<Scene> Intro::buildScene() {
     return scene;
 }
 
+bool Intro::load(std::istream& in) {
+    if (!DemoPart::load(in)) return false;
+    if (BlitEngine* blit = composite()) std::copy(blit->dofParams, blit->dofParams + 3, loadedFocus_);
+    return true;
+}
+
+float Intro::focusOpeningFor(float assembled) {
+    const float u = std::clamp((assembled - 0.6f) / 0.38f, 0.0f, 1.0f);
+    return u * u * (3.0f - 2.0f * u);
+}
+
 void Intro::update(float beat, float dt) {
     if (wobbleEnvelope_) wobbleFrequency_ = wobbleEnvelope_->evaluate(beat);
     wobble_ = std::sin(wobbleFrequency_ * beat + wobblePhase_) * wobbleAmplitude_;
@@ -183,6 +198,17 @@ void Intro::update(float beat, float dt) {
     warpedTime_ = StutterClock::warpedTime(beat);
     InstanceFile::selectFrame(danceFrames_, danceEnvelope_ ? danceEnvelope_->evaluate(beat) : 0.0f,
                               instanceBufferOffset_, danceInstances_);
+    // The clouds arrive and leave on the stutter, and their assembly carries
+    // it: the focus follows, so the blur lives in the moves and the holds are
+    // sharp from the nearest cube to the background. Both ranges grow by the
+    // same factor, which sweeps the sharp zone outward from the focus.
+    focusOpening_ = focusOpeningFor(liveMorphParams_[1]);
+    if (BlitEngine* blit = composite()) {
+        const float grow = std::pow(FocusOpenScale, focusOpening_);
+        blit->dofParams[0] = loadedFocus_[0];
+        blit->dofParams[1] = loadedFocus_[1] * grow;
+        blit->dofParams[2] = loadedFocus_[2] * grow;
+    }
     DemoPart::update(beat, dt);
 }
 

@@ -35,8 +35,11 @@ public:
     // file is missing or damaged, a program, mesh or framebuffer is missing,
     // the composite fails, or the parameter file cannot be read.
     ember::Ref<ember::Scene> buildScene() override;
-    // The uniform values, the stutter clock, the dance frame, then the
-    // base's update.
+    // The base's load, keeping the depth of field as read: the frame opens it
+    // from there. False when the base's load fails.
+    bool load(std::istream& in) override;
+    // The uniform values, the stutter clock, the dance frame, the depth of
+    // field, then the base's update.
     void update(float beat, float dt) override;
 
     // The values update computes for the programs.
@@ -50,6 +53,19 @@ public:
     float morph() const { return morph_; }
     int32_t instanceBufferOffset() const { return instanceBufferOffset_; }
     int32_t danceInstances() const { return danceInstances_; }
+    // How far the depth of field is opened, 0 (as the file gives it: the
+    // transitions) to 1 (everything sharp: a cloud holding).
+    float focusOpening() const { return focusOpening_; }
+
+    // The amber the ambient light bounces up from below.
+    static ember::Vec3 bounceColor() { return ember::Vec3(1.5f, 1.0f, 0.44f); }
+    // How many times the sharp and the full-blur ranges grow when the depth of
+    // field is fully open: far beyond the background, so no halo is left.
+    static constexpr float FocusOpenScale = 400.0f;
+    // The opening for an assembly value: closed while a cloud is scattered or
+    // flying in, opening over the last stretch of its arrival, so the words
+    // are sharp on the hold and blurred as they blow apart.
+    static float focusOpeningFor(float assembled);
 
     // The dance's frames as (first record, record count) pairs, read from
     // "dance.avbo" at set-up; tests give their own.
@@ -83,6 +99,10 @@ private:
     int32_t instanceBufferOffset_ = 0;
     int32_t danceInstances_ = 0;
     ember::Ref<ember::Envelope> danceEnvelope_;
+    // The depth of field's focus, sharp and full-blur ranges as loaded, and
+    // how far this frame opens them.
+    float loadedFocus_[3] = {1.0f, 1.0f, 2.0f};
+    float focusOpening_ = 0.0f;
 
     // Record counts of the three cloud files.
     int32_t marrowInstances_ = 0;

@@ -13,6 +13,7 @@
 #include "rend/Registry.h"
 #include "rend/Sampler.h"
 #include "rend/VertexArrayObject.h"
+#include "scene/AmbientLight.h"
 #include "scene/AreaLight.h"
 #include "scene/Camera.h"
 #include "scene/CubeLight.h"
@@ -295,6 +296,8 @@ void DeferredScene::fillLightBuffer(const Mat4& view) {
                 }
                 case Light::Ambient:
                     put(1, Vec3(0, 0, 0));
+                    // The bounce from below rides in the slot the kind leaves free.
+                    put(3, static_cast<AmbientLight*>(light)->groundColor * light->intensity);
                     break;
                 case Light::Projective: {
                     ProjectiveLight* projective = static_cast<ProjectiveLight*>(light);

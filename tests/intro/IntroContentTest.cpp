@@ -115,6 +115,40 @@ TEST(IntroContent, CloudsAndDanceHaveTheirShape) {
     EXPECT_NE(dance.records[4 * dance.frames[0]], dance.records[4 * dance.frames[2 * 8]]);
 }
 
+TEST(IntroContent, DancerIsAFewThousandSmallCubesInTheSameOrderEveryFrame) {
+    qm::InstanceFile dance;
+    ASSERT_TRUE(dance.readFile(kData + "models/dance.avbo", true));
+    ASSERT_GT(dance.frameCount(), 0);
+    const int32_t count = dance.frames[1];
+    float floor = 1e9f;
+    for (int32_t k = dance.frames[0]; k < dance.frames[0] + count; ++k)
+        floor = std::min(floor, dance.records[4 * k + 1]);
+    // Enough cubes for hands and feet to read, few enough for the G-buffer.
+    EXPECT_GE(count, 2000);
+    EXPECT_LE(count, 6000);
+    for (int32_t f = 0; f < dance.frameCount(); ++f) {
+        SCOPED_TRACE(f);
+        const int32_t first = dance.frames[2 * f];
+        // Record k is the same spot of the body in every frame.
+        ASSERT_EQ(dance.frames[2 * f + 1], count);
+        float minY = 1e9f, maxY = -1e9f, minX = 1e9f, maxX = -1e9f, largest = 0.0f;
+        for (int32_t k = first; k < first + count; ++k) {
+            const float* r = &dance.records[4 * k];
+            minX = std::min(minX, r[0]);
+            maxX = std::max(maxX, r[0]);
+            minY = std::min(minY, r[1]);
+            maxY = std::max(maxY, r[1]);
+            largest = std::max(largest, r[3]);
+        }
+        // Small cubes: a figure some eighty cubes tall, standing on the same
+        // floor in every frame, taller than wide except with the arms up.
+        EXPECT_GT(largest, 0.0f);
+        EXPECT_LT(largest, (maxY - minY) / 60.0f);
+        EXPECT_NEAR(minY, floor, 0.03f);
+        EXPECT_LT(maxX - minX, maxY - minY);
+    }
+}
+
 TEST(IntroContent, ParameterFileLoadsThroughThePartsList) {
     ember::gzifstream in((kData + "intro.dat").c_str());
     ASSERT_TRUE(in.good());

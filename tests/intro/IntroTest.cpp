@@ -4,6 +4,7 @@
 // good files become buffer textures before a bad one is met).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -144,6 +145,77 @@ TEST(Intro, SaveThenLoadRestoresEnvelopesAndTheTailInFileOrder) {
     for (int r = 0; r < 5; ++r) copied[r] = copy->parameters().floats(tailNames[r]);
     for (int r = 0; r < 5; ++r)
         for (int i = 0; i < 4; ++i) EXPECT_EQ(copied[r][i], float(10 * r + i));
+}
+
+TEST(Intro, DepthOfFieldOpensWhileACloudHoldsAndSaveKeepsTheFile) {
+    Ref<Intro> source(new Intro());
+    Ref<ember::BlitEngine> blit(new ember::BlitEngine());
+    blit->createOfflineEffects();
+    blit->passCounts[0] = 2;
+    const float focus[3] = {8.0f, 1.6f, 6.0f};
+    std::copy(focus, focus + 3, blit->dofParams);
+    source->setComposite(blit.get());
+    for (const char* name : {"camera", "morphParamsEnvelope", "effectEnvelope", "wobbleEnvelope",
+                             "morphEnvelope", "danceEnvelope"})
+        source->parameters().setEnvelope(name, constant(0.0f));
+    std::stringstream file;
+    ASSERT_TRUE(source->save(file));
+
+    Ref<Intro> intro(new Intro());
+    Ref<ember::BlitEngine> composite(new ember::BlitEngine());
+    composite->createOfflineEffects();
+    intro->setComposite(composite.get());
+    std::istringstream in(file.str());
+    ASSERT_TRUE(intro->load(in));
+    // The clouds' assembly: scattered at 0, in place from 10.
+    intro->parameters().setEnvelope("morphParamsEnvelope", ramp(0.0f, 0.0f, 10.0f, 1.0f));
+    struct Case {
+        float beat;
+        bool asRead;    // the file's depth of field: a cloud on the move
+        bool allSharp;  // nothing blurred up to the far plane: a cloud holding
+    };
+    const Case cases[] = {{0.0f, true, false},
+                          {5.0f, true, false},
+                          {9.0f, false, false},
+                          {10.0f, false, true},
+                          {30.0f, false, true}};
+    float previousSharp = 0.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.beat);
+        intro->update(c.beat, 0.0f);
+        EXPECT_EQ(composite->dofParams[0], focus[0]);
+        if (c.asRead) {
+            EXPECT_EQ(intro->focusOpening(), 0.0f);
+            EXPECT_FLOAT_EQ(composite->dofParams[1], focus[1]);
+            EXPECT_FLOAT_EQ(composite->dofParams[2], focus[2]);
+        } else {
+            EXPECT_GT(composite->dofParams[1], focus[1]);
+        }
+        // The sharp range and the full-blur range grow together.
+        EXPECT_NEAR(composite->dofParams[2] / composite->dofParams[1], focus[2] / focus[1], 1e-3f);
+        EXPECT_EQ(composite->dofParams[1] >= 512.0f - focus[0], c.allSharp);
+        EXPECT_GE(composite->dofParams[1], previousSharp);
+        previousSharp = composite->dofParams[1];
+    }
+    // What a frame opened never reaches the file.
+    std::stringstream saved;
+    ASSERT_TRUE(intro->save(saved));
+    EXPECT_EQ(saved.str().substr(0, ember::BlitEngine::BlockSize),
+              file.str().substr(0, ember::BlitEngine::BlockSize));
+}
+
+TEST(Intro, FocusOpensOnlyOverTheLastStretchOfAnArrival) {
+    const struct {
+        float assembled;
+        float opening;
+    } cases[] = {{-0.3f, 0.0f}, {0.0f, 0.0f}, {0.6f, 0.0f}, {0.79f, 0.5f}, {0.98f, 1.0f}, {1.2f, 1.0f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(Intro::focusOpeningFor(c.assembled), c.opening, 1e-3f) << c.assembled;
+    float previous = 0.0f;
+    for (float a = 0.0f; a <= 1.0f; a += 0.01f) {
+        EXPECT_GE(Intro::focusOpeningFor(a), previous) << a;
+        previous = Intro::focusOpeningFor(a);
+    }
 }
 
 TEST(Intro, LoadWithoutCompositeFails) {

@@ -8,6 +8,7 @@
 
 #include "LightingTestSupport.h"
 #include "post/BlitEngine.h"
+#include "scene/AmbientLight.h"
 #include "scene/Camera.h"
 #include "scene/PointLight.h"
 #include "scene/SpotLight.h"
@@ -73,6 +74,38 @@ TEST_F(LitScene, EachKindLightsWhereItReachesAndNothingBeyond) {
         saveComposite(std::string("deferred-") + c.name + "-composite");
         scene->terminate();
     }
+}
+
+TEST_F(LitScene, AmbientShadesByTheNormalBetweenItsSkyAndItsGround) {
+    // The floor faces up, and the camera looks down on it: in view space its
+    // normal leans up, toward the ambient light's sky.
+    const Vec3 floorPoint(6, 0, 4);
+    struct Case {
+        const char* name;
+        Vec3 sky;
+        Vec3 ground;
+        bool groundSet;
+    };
+    const Case cases[] = {{"equal", Vec3(1, 1, 1), Vec3(), false},
+                          {"sky", Vec3(1, 1, 1), Vec3(0, 0, 0), true},
+                          {"ground", Vec3(0, 0, 0), Vec3(1, 1, 1), true}};
+    float lit[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        Ref<LitTestScene> scene = makeScene(0);
+        Ref<AmbientLight> light(new AmbientLight(c.sky, 0.5f));
+        if (c.groundSet) light->groundColor = c.ground;
+        scene->extraLights.push_back(light.get());
+        ASSERT_TRUE(scene->initiate()) << posttest::readLog();
+        renderFrame(*scene);
+        lit[i] = at(*scene, lightImage(), floorPoint);
+        scene->terminate();
+    }
+    // A light whose ground is its colour lights as the sum of its two halves.
+    EXPECT_GT(lit[0], 0.01f);
+    EXPECT_NEAR(lit[1] + lit[2], lit[0], 1e-3f + 1e-3f * lit[0]);
+    EXPECT_GT(lit[1], lit[2]);
 }
 
 TEST_F(LitScene, ShadowCastersDarkenTheFloorBehindThem) {

@@ -4,8 +4,12 @@
 // view, a warm bounce from below, a soft key reflected by polished surfaces
 // and a cold rim on grazing faces. Matte surfaces take mostly the diffuse
 // part; the specular level moves them toward the reflections, which is what
-// makes brushed metal read as metal. lightColor (colour x intensity) scales
-// everything, so an ambient light of colour 0 adds nothing.
+// makes brushed metal read as metal. The light itself carries two colours
+// (each times its intensity): lightColor from above and lightExtra, its
+// ground, from below; they tint the studio by the normal (the reflections by
+// the reflected ray), so a part can warm the undersides with a bounce. Equal
+// colours light every normal alike, and an ambient light of colour 0 adds
+// nothing.
 #include <deferred/include/light_common.glsl>
 
 const vec3 sky = vec3(0.50, 0.70, 0.82);     // cold teal, from above
@@ -20,7 +24,13 @@ void main()
     if (!readSurface(s)) discard;
     vec3 n = s.normal;
     float up = 0.5 + 0.5 * n.y;
-    vec3 hemisphere = mix(bounce, sky, up * up * (3.0 - 2.0 * up));
+    float above = up * up * (3.0 - 2.0 * up);
+    vec3 hemisphere = mix(bounce, sky, above);
+    // The bounce reaches the faces turned down (and the lower bevels), barely
+    // the ones turned to the eye. Ground plus the difference, so equal colours
+    // give exactly the colour.
+    float skyward = smoothstep(-0.9, 0.0, n.y);
+    vec3 byNormal = lightExtra + (lightColor - lightExtra) * skyward;
     float facing = 0.7 + 0.3 * max(dot(n, s.view), 0.0);
     float metal = clamp(s.specular, 0.0, 1.0);
     vec3 diffuse = s.albedo * hemisphere * facing * (1.0 - 0.55 * metal);
@@ -29,8 +39,13 @@ void main()
     vec3 l = normalize(keyDirection);
     float key = pow(max(dot(r, l), 0.0), 18.0) * 1.8 + pow(max(dot(r, l), 0.0), 3.0) * 0.25;
     // The reflected sky: bright above the horizon, dark amber below.
-    vec3 environment = mix(bounce * 0.4, sky * 0.8, smoothstep(-0.3, 0.5, r.y));
-    vec3 specular = (keyColor * key + environment * 0.55) * metal * mix(vec3(1.0), s.albedo, 0.6);
+    float reflectedAbove = smoothstep(-0.3, 0.5, r.y);
+    vec3 environment = mix(bounce * 0.4, sky * 0.8, reflectedAbove);
+    // Reflections take the bounce only from well below, so faces turned to
+    // the eye keep the steel's own sheen.
+    vec3 byReflection = lightExtra + (lightColor - lightExtra) * smoothstep(-0.95, -0.35, r.y);
+    vec3 tint = mix(vec3(1.0), s.albedo, 0.6);
+    vec3 specular = (keyColor * key * lightColor + environment * 0.55 * byReflection) * metal * tint;
     float rim = pow(1.0 - clamp(dot(n, s.view), 0.0, 1.0), 4.0) * 0.35;
-    fragColor = vec4((diffuse + specular + rimColor * rim * metal) * lightColor, 0.0);
+    fragColor = vec4((diffuse + rimColor * rim * metal) * byNormal + specular, 0.0);
 }
