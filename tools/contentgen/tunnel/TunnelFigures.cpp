@@ -44,13 +44,18 @@ Sdf turnedAbout(const Sdf& a, const Vec3& pivot, float angle) {
     return Sdf::transformed(a, m);
 }
 
+float smoothMax(float a, float b, float k) {
+    const float h = std::clamp(0.5f - 0.5f * (b - a) / k, 0.0f, 1.0f);
+    return b + (a - b) * h + k * h * (1.0f - h);
+}
+
 // Everything between two heights.
 Sdf between(float lo, float hi) {
     return Sdf([lo, hi](const Vec3& p) { return std::max(lo - p.y, p.y - hi); });
 }
 
 // A box of half extents h along the orthonormal axes (u, v, u x v), edges
-// rounded by r: lapels, flaps and a scarf's end lying on a slope.
+// rounded by r: a scarf's end lying on a slope.
 Sdf orientedBox(const Vec3& c, const Vec3& u, const Vec3& v, const Vec3& h, float r) {
     const Vec3 w = u.cross(v);
     return Sdf([c, u, v, w, h, r](const Vec3& p) {
@@ -63,7 +68,7 @@ Sdf orientedBox(const Vec3& c, const Vec3& u, const Vec3& v, const Vec3& h, floa
 }
 
 // Where a line parallel to z at (x, y) first enters the form from the front:
-// the place for buttons, flaps and lapels to sit on the cloth.
+// the place for buttons, a buckle and a scarf's end to sit on the cloth.
 float frontOf(const Sdf& form, float x, float y) {
     float z = 0.45f;
     for (int i = 0; i < 200 && z > -0.3f; ++i) {
@@ -72,6 +77,19 @@ float frontOf(const Sdf& form, float x, float y) {
         z -= std::max(d, 1e-3f);
     }
     return z;
+}
+
+// Cloth hanging from top to hem around a vertical axis at x = cx: an
+// elliptic section whose half widths (x, z) and centre z run linearly from
+// upper to lower, held beyond them (the caller cuts its ends).
+Sdf hanging(float top, float hem, float cx, const Vec3& upper, const Vec3& lower) {
+    return Sdf([=](const Vec3& p) {
+        const float t = std::clamp((top - p.y) / (top - hem), 0.0f, 1.0f);
+        const Vec3 e = upper + (lower - upper) * t;
+        const float r =
+            std::sqrt((p.x - cx) * (p.x - cx) / (e.x * e.x) + (p.z - e.z) * (p.z - e.z) / (e.y * e.y));
+        return (r - 1.0f) * e.y;
+    });
 }
 
 // The toolkit's bust cut to the head and neck, moved so that the middle of
@@ -133,7 +151,8 @@ Sdf bodyOf(const Build& b) {
                             0.06f);
 }
 
-// A collar standing round the neck, cut lower at the front than behind.
+// A collar standing round the neck, cut lower at the front than behind;
+// its edges rounded so the coarse cloth grid draws them clean.
 Sdf collarOf(const Vec3& base, float radius, float height, float thickness) {
     return Sdf([=](const Vec3& p) {
         const Vec3 q = p - base;
@@ -141,7 +160,7 @@ Sdf collarOf(const Vec3& base, float radius, float height, float thickness) {
         const float ring =
             std::fabs(std::sqrt(q.x * q.x + q.z * q.z) - radius * (1.0f - 0.1f * t)) - thickness;
         const float top = height - 0.55f * height * std::max(q.z, 0.0f) / radius;
-        return std::max(ring, std::max(-q.y, q.y - top));
+        return smoothMax(ring, std::max(-q.y, q.y - top), thickness);
     });
 }
 
@@ -155,12 +174,12 @@ Piece torsoOf(int w) {
     Sculpt head{
         {}, 0.008f, kHeadVoxel, b.crown + Vec3(-0.2f, -0.24f, -0.22f), b.crown + Vec3(0.2f, 0.2f, 0.23f)};
     if (w == 0) {
-        // The long coat: double-breasted, lapels under a turned-up collar,
+        // The long coat: double-breasted under a turned-up collar,
         // belted where its skirt begins (the thighs carry the skirt, the
         // belt hides the seam).
         Sdf coat = Sdf::smoothIntersect(Sdf::offset(body, b.cloth), between(0.975f, 2.0f), 0.008f);
         std::vector<Component> trim;
-        trim.push_back({Sdf::smoothIntersect(Sdf::offset(coat, 0.009f), between(0.97f, 1.03f), 0.004f),
+        trim.push_back({Sdf::smoothIntersect(Sdf::offset(coat, 0.009f), between(0.97f, 1.03f), 0.008f),
                         TunnelFigures::CoatA});
         const float buckleZ = frontOf(coat, 0.0f, 1.0f);
         trim.push_back({Sdf::roundBox({0.0f, 1.0f, buckleZ + 0.017f}, {0.03f, 0.034f, 0.007f}, 0.004f),
@@ -173,15 +192,6 @@ Piece torsoOf(int w) {
                     {Sdf::ellipsoid({x, y, frontOf(coat, x, y) + 0.002f}, {0.012f, 0.012f, 0.007f}),
                      TunnelFigures::Shoes});
             }
-            // The lapel from the collar down to the top button.
-            const Vec3 top(0.085f * s, b.shoulder.y - 0.02f, 0.0f), bottom(0.035f * s, 1.27f, 0.0f);
-            const Vec3 mid = (top + bottom) * 0.5f;
-            const float z = frontOf(coat, mid.x, mid.y);
-            const Vec3 along = (top - bottom).normalized();
-            trim.push_back({orientedBox(Vec3(mid.x + 0.015f * s, mid.y, z + 0.004f),
-                                        along.cross(Vec3(0, 0, 1)).normalized(), along,
-                                        {0.024f, (top - bottom).length() * 0.5f, 0.0045f}, 0.004f),
-                            TunnelFigures::CoatA});
         }
         Sdf dressed = coat;
         for (const Component& c : trim)
@@ -216,32 +226,25 @@ Piece torsoOf(int w) {
         p.sculpts.push_back(cloth);
         p.sculpts.push_back(head);
     } else {
-        // The short jacket: a ribbed hem at the hips, a zip, a small collar;
-        // the trousers' seat below it; a scarf wound twice with one end
-        // hanging down the front.
-        // Below the waist the jacket hangs straight over the hips.
+        // The short jacket: a ribbed hem at the hips, a zip, hanging straight
+        // over the hips; the trousers' seat below it; a scarf wound twice
+        // round the neck in place of a collar, one end hanging down the front.
         const Sdf hang = Sdf::smoothUnion(
             Sdf::offset(body, b.cloth),
-            Sdf::roundCone({0.0f, 1.08f, -0.008f}, {0.0f, 0.84f, -0.012f}, 0.132f, 0.142f), 0.05f);
-        Sdf jacket = Sdf::smoothIntersect(hang, between(0.86f, 2.0f), 0.01f);
-        const Sdf rib = Sdf::smoothIntersect(Sdf::offset(hang, 0.007f), between(0.83f, 0.88f), 0.006f);
-        jacket = Sdf::smoothUnion(jacket, rib, 0.006f);
+            Sdf::smoothIntersect(
+                hanging(1.1f, 0.82f, 0.0f, {0.13f, 0.098f, -0.008f}, {0.142f, 0.104f, -0.014f}),
+                between(0.0f, 1.1f), 0.03f),
+            0.05f);
+        Sdf jacket = Sdf::smoothIntersect(hang, between(0.86f, 2.0f), 0.016f);
+        const Sdf rib = Sdf::smoothIntersect(Sdf::offset(hang, 0.01f), between(0.82f, 0.885f), 0.014f);
+        jacket = Sdf::smoothUnion(jacket, rib, 0.008f);
         const float zipZ = frontOf(jacket, 0.0f, 1.15f);
         jacket = Sdf::smoothSubtract(
-            jacket, Sdf::roundBox({0.0f, 1.15f, zipZ}, {0.004f, 0.3f, 0.012f}, 0.002f), 0.003f);
-        for (int side = 0; side < 2; ++side) {
-            const float s = side ? -1.0f : 1.0f;
-            const float px = 0.085f * s, py = 1.3f;
-            jacket = Sdf::smoothUnion(jacket,
-                                      orientedBox({px, py, frontOf(jacket, px, py) - 0.002f}, Vec3(1, 0, 0),
-                                                  Vec3(0, 1, 0), {0.045f, 0.02f, 0.007f}, 0.004f),
-                                      0.004f);
-        }
+            jacket, Sdf::roundBox({0.0f, 1.17f, zipZ}, {0.006f, 0.28f, 0.012f}, 0.004f), 0.008f);
         cloth.parts.push_back({jacket, TunnelFigures::CoatB});
         cloth.parts.push_back(
             {Sdf::offset(Sdf::ellipsoid({0.0f, 0.93f, -0.005f}, {0.124f, 0.09f, 0.09f}), 0.006f),
              TunnelFigures::TrousersB});
-        cloth.parts.push_back({collarOf(neckBase, 0.092f, 0.07f, 0.012f), TunnelFigures::CoatB});
         head.parts.push_back({headAt(b.crown), TunnelFigures::Skin});
         // Short hair over the cranium, from a hairline over the brow to the
         // nape, clear of the ears.
@@ -350,15 +353,8 @@ Piece thighOf(int w, int side) {
         // the two lie as one, in the stride the leading knee pushes its
         // side forward and the coat parts at the front.
         const float top = hip.y + 0.045f, hem = knee.y - 0.03f;
-        Sdf skirt([s, top, hem](const Vec3& p) {
-            const float t = std::clamp((top - p.y) / (top - hem), 0.0f, 1.0f);
-            const float ax = 0.158f + 0.03f * t, az = 0.112f + 0.024f * t;
-            const float cx = 0.028f * s, cz = -0.01f - 0.012f * t;
-            const float e =
-                std::sqrt((p.x - cx) * (p.x - cx) / (ax * ax) + (p.z - cz) * (p.z - cz) / (az * az));
-            return std::max((e - 1.0f) * az, std::max(hem - p.y, p.y - top));
-        });
-        skirt = Sdf::smoothIntersect(skirt, between(hem, top), 0.01f);
+        Sdf skirt = hanging(top, hem, 0.028f * s, {0.158f, 0.112f, -0.01f}, {0.188f, 0.136f, -0.022f});
+        skirt = Sdf::smoothIntersect(skirt, between(hem, top), 0.02f);
         // A stitched hem a hand above the edge.
         skirt = Sdf::smoothSubtract(
             skirt, Sdf::torus(knee + Vec3(0.0f, 0.01f, -0.03f), {0, 1, 0}, 0.142f, 0.005f), 0.004f);
@@ -380,7 +376,7 @@ Piece shinOf(int w, int side) {
     // The trouser leg ends in a flat hem resting on the shoe.
     Sculpt leg{{}, 0.01f, kLimbVoxel, knee + Vec3(-0.11f, -0.5f, -0.12f), knee + Vec3(0.11f, 0.08f, 0.12f)};
     Sdf trouser = Sdf::roundCone(knee, ankle + Vec3(0.0f, 0.02f, 0.0f), w == 0 ? 0.062f : 0.059f, 0.052f);
-    trouser = Sdf::smoothIntersect(trouser, between(ankle.y + 0.005f, 2.0f), 0.006f);
+    trouser = Sdf::smoothIntersect(trouser, between(ankle.y + 0.005f, 2.0f), 0.012f);
     leg.parts.push_back({trouser, trousers});
     p.sculpts.push_back(leg);
     // The shoe: heel, instep and a rounded toe on a sole cut from their own
@@ -393,7 +389,7 @@ Piece shinOf(int w, int side) {
         0.03f);
     upper = Sdf::smoothUnion(
         upper, Sdf::ellipsoid(a + Vec3(0.007f * s, -0.05f, 0.14f), {0.041f, 0.028f, 0.055f}), 0.02f);
-    upper = Sdf::smoothIntersect(upper, between(0.012f, 2.0f), 0.004f);
+    upper = Sdf::smoothIntersect(upper, between(0.012f, 2.0f), 0.006f);
     const Sdf sole = Sdf::smoothIntersect(Sdf::offset(upper, 0.005f), between(0.0f, 0.022f), 0.002f);
     Sculpt shoe{{}, 0.004f, kShoeVoxel, a + Vec3(-0.08f, -0.1f, -0.12f), a + Vec3(0.08f, 0.08f, 0.25f)};
     shoe.parts.push_back({Sdf::smoothUnion(upper, sole, 0.004f), TunnelFigures::Shoes});
