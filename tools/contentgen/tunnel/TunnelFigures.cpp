@@ -17,13 +17,21 @@ using ember::Vec3;
 
 namespace {
 
-// The joints of the toolkit's figure (Figures::humanFigure), left side.
-const Vec3 kShoulder(0.2f, 1.42f, -0.015f), kElbow(0.23f, 1.13f, -0.03f), kWrist(0.245f, 0.88f, 0.0f);
+// The legs' joints, left side, shared by both walkers: the gait (pace and
+// hip drop) is computed from them, so both plant their feet alike.
 const Vec3 kHip(0.09f, 0.95f, 0.0f), kKnee(0.095f, 0.5f, 0.01f), kAnkle(0.095f, 0.08f, -0.01f);
-// How far the sculpt's cells are: the walkers are voxelised every frame in
-// the climax, and that pass pays for every source triangle.
-constexpr float kTorsoVoxel = 0.026f;
-constexpr float kLimbVoxel = 0.019f;
+// The torso turns about the small of the back.
+const Vec3 kTorsoPivot(0.0f, 1.0f, 0.0f);
+// Cell sizes of the sculpts. The walkers are voxelised every frame in the
+// climax and drawn into four shadow maps, and those pay for every source
+// triangle: the cloth's broad forms are cut coarse, and only what the light
+// has to model at a small scale (the face, the hands, the shoes) finer.
+constexpr float kBodyVoxel = 0.019f;
+constexpr float kLimbVoxel = 0.017f;
+constexpr float kHeadVoxel = 0.007f;
+constexpr float kHandVoxel = 0.0085f;
+constexpr float kShoeVoxel = 0.011f;
+constexpr float kAdaptivity = 0.3f;
 
 Vec3 mirror(const Vec3& v, float s) {
     return Vec3(v.x * s, v.y, v.z);
@@ -36,15 +44,78 @@ Sdf turnedAbout(const Sdf& a, const Vec3& pivot, float angle) {
     return Sdf::transformed(a, m);
 }
 
+float smoothMax(float a, float b, float k) {
+    const float h = std::clamp(0.5f - 0.5f * (b - a) / k, 0.0f, 1.0f);
+    return b + (a - b) * h + k * h * (1.0f - h);
+}
+
+// Everything between two heights.
+Sdf between(float lo, float hi) {
+    return Sdf([lo, hi](const Vec3& p) { return std::max(lo - p.y, p.y - hi); });
+}
+
+// A box of half extents h along the orthonormal axes (u, v, u x v), edges
+// rounded by r: a scarf's end lying on a slope.
+Sdf orientedBox(const Vec3& c, const Vec3& u, const Vec3& v, const Vec3& h, float r) {
+    const Vec3 w = u.cross(v);
+    return Sdf([c, u, v, w, h, r](const Vec3& p) {
+        const Vec3 d = p - c;
+        const Vec3 q(std::fabs(d.dot(u)) - h.x + r, std::fabs(d.dot(v)) - h.y + r,
+                     std::fabs(d.dot(w)) - h.z + r);
+        const Vec3 outside(std::max(q.x, 0.0f), std::max(q.y, 0.0f), std::max(q.z, 0.0f));
+        return outside.length() + std::min(std::max({q.x, q.y, q.z}), 0.0f) - r;
+    });
+}
+
+// Where a line parallel to z at (x, y) first enters the form from the front:
+// the place for buttons, a buckle and a scarf's end to sit on the cloth.
+float frontOf(const Sdf& form, float x, float y) {
+    float z = 0.45f;
+    for (int i = 0; i < 200 && z > -0.3f; ++i) {
+        const float d = form(Vec3(x, y, z));
+        if (d < 1e-4f) break;
+        z -= std::max(d, 1e-3f);
+    }
+    return z;
+}
+
+// Cloth hanging from top to hem around a vertical axis at x = cx: an
+// elliptic section whose half widths (x, z) and centre z run linearly from
+// upper to lower, held beyond them (the caller cuts its ends).
+Sdf hanging(float top, float hem, float cx, const Vec3& upper, const Vec3& lower) {
+    return Sdf([=](const Vec3& p) {
+        const float t = std::clamp((top - p.y) / (top - hem), 0.0f, 1.0f);
+        const Vec3 e = upper + (lower - upper) * t;
+        const float r =
+            std::sqrt((p.x - cx) * (p.x - cx) / (e.x * e.x) + (p.z - e.z) * (p.z - e.z) / (e.y * e.y));
+        return (r - 1.0f) * e.y;
+    });
+}
+
+// The toolkit's bust cut to the head and neck, moved so that the middle of
+// the cranium is at crown.
+Sdf headAt(const Vec3& crown) {
+    const Sdf head = Sdf::smoothIntersect(Figures::head(), between(0.15f, 1.0f), 0.01f);
+    const Vec3 d = crown - Vec3(0.0f, 0.35f, -0.012f);
+    return Sdf::transformed(head, Mat4::translation(d.x, d.y, d.z));
+}
+
 struct Component {
     Sdf shape;
     TunnelFigures::Band band;
 };
 
-struct Piece {
-    FigureLimb limb;
+// One closed surface of a piece, meshed on its own grid.
+struct Sculpt {
     std::vector<Component> parts;
     float blend;  // smooth-union radius between the parts
+    float voxel;
+    Vec3 lo, hi;
+};
+
+struct Piece {
+    FigureLimb limb;
+    std::vector<Sculpt> sculpts;
 };
 
 Sdf unionOf(const std::vector<Component>& parts, float k) {
@@ -53,110 +124,301 @@ Sdf unionOf(const std::vector<Component>& parts, float k) {
     return all;
 }
 
-std::vector<Piece> pieces(int w) {
-    const std::vector<FigureLimb> base = Figures::humanFigure();
-    const Sdf& torso = base[0].shape;
-    const Sdf& head = base[1].shape;
-    const bool a = w == 0;
-    const TunnelFigures::Band coat = a ? TunnelFigures::CoatA : TunnelFigures::CoatB;
-    const TunnelFigures::Band trousers = a ? TunnelFigures::TrousersA : TunnelFigures::TrousersB;
-    std::vector<Piece> out;
+// How the two people differ above the legs.
+struct Build {
+    Vec3 shoulder;  // left shoulder joint
+    Vec3 crown;     // middle of the cranium
+    Vec3 chest;     // radii of the rib cage
+    float cloth;    // how far the coat stands off the body
+    float sleeve;   // the upper sleeve's radius at the shoulder
+};
 
-    // Torso and head, dressed.
-    {
-        Piece p;
-        p.blend = 0.012f;
-        std::vector<Component>& c = p.parts;
-        if (a) {
-            // A long coat to the knee, a raised collar, a hat with a brim.
-            Sdf body = Sdf::offset(torso, 0.022f);
-            Sdf skirt = Sdf::smoothUnion(
-                Sdf::roundCone({-0.055f, 1.02f, -0.01f}, {-0.07f, 0.66f, -0.015f}, 0.15f, 0.165f),
-                Sdf::roundCone({0.055f, 1.02f, -0.01f}, {0.07f, 0.66f, -0.015f}, 0.15f, 0.165f), 0.06f);
-            Sdf collar = Sdf::torus({0.0f, 1.47f, -0.012f}, {0.0f, 1.0f, 0.0f}, 0.072f, 0.03f);
-            c.push_back({Sdf::smoothUnion(Sdf::smoothUnion(body, skirt, 0.05f), collar, 0.03f), coat});
-            c.push_back({head, TunnelFigures::Skin});
-            Sdf crown = Sdf::roundCone({0.0f, 1.7f, -0.005f}, {0.0f, 1.765f, -0.01f}, 0.088f, 0.078f);
-            crown = Sdf::smoothSubtract(crown, Sdf::ellipsoid({0.0f, 1.86f, -0.01f}, {0.02f, 0.03f, 0.07f}),
-                                        0.015f);
-            Sdf brim = Sdf::ellipsoid({0.0f, 1.716f, 0.004f}, {0.17f, 0.011f, 0.18f});
-            c.push_back({Sdf::smoothUnion(crown, brim, 0.012f), TunnelFigures::Hair});
-        } else {
-            // A short jacket, a scarf with a hanging end, hair tied in a bun.
-            Sdf body = Sdf::offset(torso, 0.016f);
-            Sdf hem = Sdf::roundCone({0.0f, 1.02f, -0.005f}, {0.0f, 0.86f, -0.008f}, 0.165f, 0.172f);
-            c.push_back({Sdf::smoothUnion(body, hem, 0.05f), coat});
-            c.push_back({head, TunnelFigures::Skin});
-            Sdf hair = Sdf::smoothUnion(Sdf::ellipsoid({0.0f, 1.662f, -0.016f}, {0.081f, 0.097f, 0.098f}),
-                                        Sdf::sphere({0.0f, 1.69f, -0.105f}, 0.047f), 0.03f);
-            c.push_back({hair, TunnelFigures::Hair});
-            Sdf scarf =
-                Sdf::smoothUnion(Sdf::torus({0.0f, 1.465f, -0.008f}, {0.0f, 1.0f, 0.0f}, 0.07f, 0.034f),
-                                 Sdf::capsule({0.035f, 1.45f, 0.085f}, {0.06f, 1.2f, 0.125f}, 0.026f), 0.02f);
-            c.push_back({scarf, TunnelFigures::Scarf});
+Build buildOf(int w) {
+    if (w == 0) return {{0.19f, 1.44f, -0.02f}, {0.0f, 1.655f, 0.0f}, {0.152f, 0.16f, 0.104f}, 0.022f, 0.06f};
+    return {{0.176f, 1.4f, -0.016f}, {0.0f, 1.6f, 0.0f}, {0.142f, 0.148f, 0.097f}, 0.016f, 0.053f};
+}
+
+// The body under the clothes: rib cage, waist, pelvis, shoulders sloping
+// from the neck.
+Sdf bodyOf(const Build& b) {
+    const float chestY = b.shoulder.y - 0.15f;
+    Sdf ribs = Sdf::ellipsoid({0.0f, chestY, 0.0f}, b.chest);
+    Sdf waist = Sdf::roundCone({0.0f, 1.0f, 0.0f}, {0.0f, chestY - 0.08f, 0.0f}, 0.12f, b.chest.x * 0.82f);
+    Sdf pelvis = Sdf::ellipsoid({0.0f, 0.955f, -0.005f}, {0.14f, 0.105f, 0.1f});
+    Sdf girdle = Sdf::mirrorX(Sdf::capsule({0.045f, b.shoulder.y + 0.012f, b.shoulder.z - 0.01f},
+                                           b.shoulder + Vec3(-0.01f, 0.0f, -0.005f), 0.05f));
+    return Sdf::smoothUnion(Sdf::smoothUnion(pelvis, waist, 0.07f), Sdf::smoothUnion(ribs, girdle, 0.07f),
+                            0.06f);
+}
+
+// A collar standing round the neck, cut lower at the front than behind;
+// its edges rounded so the coarse cloth grid draws them clean.
+Sdf collarOf(const Vec3& base, float radius, float height, float thickness) {
+    return Sdf([=](const Vec3& p) {
+        const Vec3 q = p - base;
+        const float t = std::clamp(q.y / height, 0.0f, 1.0f);
+        const float ring =
+            std::fabs(std::sqrt(q.x * q.x + q.z * q.z) - radius * (1.0f - 0.1f * t)) - thickness;
+        const float top = height - 0.55f * height * std::max(q.z, 0.0f) / radius;
+        return smoothMax(ring, std::max(-q.y, q.y - top), thickness);
+    });
+}
+
+Piece torsoOf(int w) {
+    const Build b = buildOf(w);
+    const Sdf body = bodyOf(b);
+    const Vec3 neckBase(0.0f, b.shoulder.y + 0.01f, -0.025f);
+    Piece p;
+    p.limb = {"torso", Sdf(), Vec3(), Vec3(), kTorsoPivot, -1};
+    Sculpt cloth{{}, 0.01f, kBodyVoxel, {-0.32f, 0.7f, -0.25f}, {0.32f, b.shoulder.y + 0.2f, 0.28f}};
+    Sculpt head{
+        {}, 0.008f, kHeadVoxel, b.crown + Vec3(-0.2f, -0.24f, -0.22f), b.crown + Vec3(0.2f, 0.2f, 0.23f)};
+    if (w == 0) {
+        // The long coat: double-breasted under a turned-up collar,
+        // belted where its skirt begins (the thighs carry the skirt, the
+        // belt hides the seam).
+        Sdf coat = Sdf::smoothIntersect(Sdf::offset(body, b.cloth), between(0.975f, 2.0f), 0.008f);
+        std::vector<Component> trim;
+        trim.push_back({Sdf::smoothIntersect(Sdf::offset(coat, 0.009f), between(0.97f, 1.03f), 0.008f),
+                        TunnelFigures::CoatA});
+        const float buckleZ = frontOf(coat, 0.0f, 1.0f);
+        trim.push_back({Sdf::roundBox({0.0f, 1.0f, buckleZ + 0.017f}, {0.03f, 0.034f, 0.007f}, 0.004f),
+                        TunnelFigures::Shoes});
+        for (int side = 0; side < 2; ++side) {
+            const float s = side ? -1.0f : 1.0f;
+            for (float y : {1.11f, 1.19f, 1.27f}) {
+                const float x = 0.06f * s;
+                trim.push_back(
+                    {Sdf::ellipsoid({x, y, frontOf(coat, x, y) + 0.002f}, {0.012f, 0.012f, 0.007f}),
+                     TunnelFigures::Shoes});
+            }
         }
-        p.limb = {"torso", Sdf(), {-0.3f, 0.6f, -0.3f}, {0.3f, 1.86f, 0.3f}, base[0].pivot, -1};
-        out.push_back(std::move(p));
+        Sdf dressed = coat;
+        for (const Component& c : trim)
+            if (c.band == TunnelFigures::CoatA) dressed = Sdf::smoothUnion(dressed, c.shape, 0.008f);
+        cloth.parts.push_back({dressed, TunnelFigures::CoatA});
+        for (const Component& c : trim)
+            if (c.band != TunnelFigures::CoatA) cloth.parts.push_back(c);
+        cloth.parts.push_back({collarOf(neckBase, 0.1f, 0.15f, 0.013f), TunnelFigures::CoatA});
+        // The head under a felt hat: crown pinched at the top, a ribbon, a
+        // brim turned down at the front.
+        head.parts.push_back({headAt(b.crown), TunnelFigures::Skin});
+        const Vec3 c = b.crown + Vec3(0.0f, 0.085f, -0.012f);
+        Sdf crown = Sdf::smoothIntersect(Sdf::ellipsoid(c, {0.092f, 0.11f, 0.108f}),
+                                         between(0.0f, c.y + 0.075f), 0.02f);
+        crown = Sdf::smoothSubtract(
+            crown, Sdf::ellipsoid(c + Vec3(0.0f, 0.115f, 0.0f), {0.022f, 0.05f, 0.075f}), 0.015f);
+        crown = Sdf::smoothIntersect(crown, between(c.y - 0.05f, 9.0f), 0.004f);
+        const Sdf brim = Sdf([c](const Vec3& p) {
+            const Vec3 q = p - c;
+            // Rolled up a little at the sides, down at front and back.
+            const float roll = 0.65f * q.x * q.x - 0.42f * q.z * q.z;
+            const float r = std::sqrt(q.x * q.x / (0.175f * 0.175f) + q.z * q.z / (0.195f * 0.195f));
+            const float flat = std::fabs(q.y + 0.045f - roll) - 0.006f;
+            return std::max(flat, (r - 1.0f) * 0.175f);
+        });
+        head.parts.push_back({Sdf::smoothUnion(crown, brim, 0.012f), TunnelFigures::Hair});
+        head.parts.push_back({Sdf::smoothIntersect(Sdf::ellipsoid(c, {0.096f, 0.114f, 0.112f}),
+                                                   between(c.y - 0.04f, c.y - 0.005f), 0.002f),
+                              TunnelFigures::Shoes});
+        head.hi.y += 0.06f;
+        head.lo.x -= 0.02f, head.hi.x += 0.02f, head.lo.z -= 0.02f, head.hi.z += 0.02f;
+        p.sculpts.push_back(cloth);
+        p.sculpts.push_back(head);
+    } else {
+        // The short jacket: a ribbed hem at the hips, a zip, hanging straight
+        // over the hips; the trousers' seat below it; a scarf wound twice
+        // round the neck in place of a collar, one end hanging down the front.
+        const Sdf hang = Sdf::smoothUnion(
+            Sdf::offset(body, b.cloth),
+            Sdf::smoothIntersect(
+                hanging(1.1f, 0.82f, 0.0f, {0.13f, 0.098f, -0.008f}, {0.142f, 0.104f, -0.014f}),
+                between(0.0f, 1.1f), 0.03f),
+            0.05f);
+        Sdf jacket = Sdf::smoothIntersect(hang, between(0.86f, 2.0f), 0.016f);
+        const Sdf rib = Sdf::smoothIntersect(Sdf::offset(hang, 0.01f), between(0.82f, 0.885f), 0.014f);
+        jacket = Sdf::smoothUnion(jacket, rib, 0.008f);
+        const float zipZ = frontOf(jacket, 0.0f, 1.15f);
+        jacket = Sdf::smoothSubtract(
+            jacket, Sdf::roundBox({0.0f, 1.17f, zipZ}, {0.006f, 0.28f, 0.012f}, 0.004f), 0.008f);
+        cloth.parts.push_back({jacket, TunnelFigures::CoatB});
+        cloth.parts.push_back(
+            {Sdf::offset(Sdf::ellipsoid({0.0f, 0.93f, -0.005f}, {0.124f, 0.09f, 0.09f}), 0.006f),
+             TunnelFigures::TrousersB});
+        head.parts.push_back({headAt(b.crown), TunnelFigures::Skin});
+        // Short hair over the cranium, from a hairline over the brow to the
+        // nape, clear of the ears.
+        const Vec3 cr = b.crown + Vec3(0.0f, 0.0f, -0.012f);
+        const Sdf line = Sdf([cr](const Vec3& p) {
+            const Vec3 q = p - cr;
+            const float hairline = 0.02f - 0.085f * std::clamp(-q.z / 0.1f, 0.0f, 1.0f) +
+                                   0.03f * std::clamp(q.z / 0.08f, 0.0f, 1.0f);
+            const float ears = 0.055f - std::fabs(q.x) < 0.0f && q.z > -0.04f ? -0.015f : 0.0f;
+            return (hairline + ears - q.y) * 0.8f;
+        });
+        head.parts.push_back(
+            {Sdf::smoothIntersect(Sdf::ellipsoid(cr + Vec3(0.0f, 0.01f, -0.006f), {0.086f, 0.1f, 0.108f}),
+                                  line, 0.01f),
+             TunnelFigures::Hair});
+        p.sculpts.push_back(cloth);
+        p.sculpts.push_back(head);
+        // The scarf, knitted thick.
+        Sculpt scarf{
+            {}, 0.012f, kHandVoxel * 1.3f, {-0.16f, 1.12f, -0.16f}, {0.16f, b.shoulder.y + 0.16f, 0.2f}};
+        const Vec3 ring = neckBase + Vec3(0.0f, 0.03f, 0.005f);
+        Sdf wound = Sdf::smoothUnion(
+            Sdf::torus(ring, {0.0f, 1.0f, 0.12f}, 0.078f, 0.03f),
+            Sdf::torus(ring + Vec3(0.0f, 0.036f, -0.008f), {0.0f, 1.0f, 0.05f}, 0.07f, 0.026f), 0.02f);
+        const float endX = 0.055f, endY = 1.27f;
+        const float endZ = frontOf(jacket, endX, endY) + 0.012f;
+        const Vec3 top(0.04f, ring.y - 0.01f, frontOf(jacket, 0.04f, ring.y - 0.03f) + 0.035f);
+        const Vec3 foot(endX + 0.01f, 1.21f, endZ);
+        const Vec3 along = (top - foot).normalized();
+        const Vec3 across = Vec3(0.0f, 0.0f, 1.0f).cross(along).normalized();
+        Sdf end = orientedBox((top + foot) * 0.5f, across, along,
+                              {0.032f, (top - foot).length() * 0.5f, 0.007f}, 0.006f);
+        scarf.parts.push_back({Sdf::smoothUnion(wound, end, 0.02f), TunnelFigures::Scarf});
+        p.sculpts.push_back(scarf);
     }
-    // The two sides: arm (sleeve, bent a little at the elbow, and the hand),
-    // thigh, shin with the shoe.
+    return p;
+}
+
+Piece armOf(int w, int side) {
+    const Build b = buildOf(w);
+    const float s = side ? -1.0f : 1.0f;
+    const bool coat = w == 0;
+    const TunnelFigures::Band cloth = coat ? TunnelFigures::CoatA : TunnelFigures::CoatB;
+    const Vec3 shoulder = mirror(b.shoulder, s);
+    const Vec3 elbow = shoulder + Vec3(0.028f * s, -0.29f, -0.012f);
+    const Vec3 wrist = elbow + Vec3(0.016f * s, -0.255f, 0.03f);
+    // The forearm carried a little forward.
+    const float bend = -0.3f;
+    Piece p;
+    p.limb = {side ? "armR" : "armL", Sdf(), Vec3(), Vec3(), shoulder, 0};
+    const Vec3 along = (wrist - elbow).normalized();
+    Sdf upper = Sdf::roundCone(shoulder, elbow, b.sleeve, b.sleeve * 0.8f);
+    Sdf lower = Sdf::roundCone(elbow, wrist + Vec3(0.0f, 0.035f, 0.0f), b.sleeve * 0.78f, b.sleeve * 0.66f);
+    // The sleeve ends in a cuff, a turned band that catches the light.
+    Sdf cuff = Sdf::torus(wrist + along * -0.045f, along, b.sleeve * 0.6f, coat ? 0.011f : 0.009f);
+    Sculpt sleeve{
+        {}, 0.01f, kLimbVoxel, shoulder + Vec3(-0.12f, -0.62f, -0.12f), shoulder + Vec3(0.12f, 0.1f, 0.22f)};
+    sleeve.parts.push_back({Sdf::smoothUnion(Sdf::smoothUnion(upper, turnedAbout(lower, elbow, bend), 0.04f),
+                                             turnedAbout(cuff, elbow, bend), 0.01f),
+                            cloth});
+    p.sculpts.push_back(sleeve);
+
+    // A relaxed hand, palm to the thigh: the fingers curl in, the thumb lies
+    // along the front.
+    const Vec3 in(-s, 0.0f, 0.0f);
+    std::vector<Sdf> bits;
+    bits.push_back(
+        Sdf::roundCone(wrist + Vec3(0.0f, 0.03f, 0.0f), wrist + Vec3(0.0f, -0.02f, 0.004f), 0.024f, 0.022f));
+    bits.push_back(Sdf::roundBox(wrist + Vec3(0.0f, -0.055f, 0.004f), {0.014f, 0.042f, 0.038f}, 0.012f));
+    const float fingerZ[4] = {0.027f, 0.009f, -0.009f, -0.025f};
+    const float fingerLength[4] = {0.04f, 0.045f, 0.042f, 0.034f};
+    for (int f = 0; f < 4; ++f) {
+        const Vec3 knuckle = wrist + Vec3(0.0f, -0.092f, 0.004f + fingerZ[f]);
+        const Vec3 middle = knuckle + in * 0.01f + Vec3(0.0f, -fingerLength[f], fingerZ[f] * 0.1f);
+        const Vec3 tip = middle + in * 0.022f + Vec3(0.0f, -fingerLength[f] * 0.55f, 0.0f);
+        bits.push_back(Sdf::roundCone(knuckle, middle, 0.0095f, 0.0085f));
+        bits.push_back(Sdf::roundCone(middle, tip, 0.0085f, 0.0075f));
+    }
+    bits.push_back(Sdf::roundCone(wrist + in * 0.008f + Vec3(0.0f, -0.03f, 0.03f),
+                                  wrist + in * 0.02f + Vec3(0.0f, -0.085f, 0.05f), 0.013f, 0.009f));
+    Sdf hand = bits.front();
+    for (size_t i = 1; i < bits.size(); ++i) hand = Sdf::smoothUnion(hand, bits[i], i > 2 ? 0.008f : 0.015f);
+    Sculpt handSculpt{{}, 0.0f, kHandVoxel, Vec3(), Vec3()};
+    handSculpt.parts.push_back({turnedAbout(hand, elbow, bend), TunnelFigures::Skin});
+    // Bounds of the hand after the bend: around the turned wrist.
+    const Vec3 w0 = wrist - elbow;
+    const float c = std::cos(bend), sn = std::sin(bend);
+    const Vec3 turned = elbow + Vec3(w0.x, w0.y * c - w0.z * sn, w0.y * sn + w0.z * c);
+    handSculpt.lo = turned + Vec3(-0.07f, -0.22f, -0.1f);
+    handSculpt.hi = turned + Vec3(0.07f, 0.08f, 0.12f);
+    p.sculpts.push_back(handSculpt);
+    return p;
+}
+
+Piece thighOf(int w, int side) {
+    const float s = side ? -1.0f : 1.0f;
+    const Vec3 hip = mirror(kHip, s), knee = mirror(kKnee, s);
+    Piece p;
+    p.limb = {side ? "thighR" : "thighL", Sdf(), Vec3(), Vec3(), hip, 0};
+    Sculpt leg{{}, 0.01f, kLimbVoxel, hip + Vec3(-0.2f, -0.56f, -0.2f), hip + Vec3(0.2f, 0.12f, 0.2f)};
+    if (w == 0) {
+        // Trousers under the coat's skirt, which hangs from here to just
+        // below the knee, so it opens and closes with the stride.
+        leg.parts.push_back({Sdf::roundCone(hip, knee, 0.086f, 0.06f), TunnelFigures::TrousersA});
+        // Each thigh carries nearly the whole width of the skirt: at rest
+        // the two lie as one, in the stride the leading knee pushes its
+        // side forward and the coat parts at the front.
+        const float top = hip.y + 0.045f, hem = knee.y - 0.03f;
+        Sdf skirt = hanging(top, hem, 0.028f * s, {0.158f, 0.112f, -0.01f}, {0.188f, 0.136f, -0.022f});
+        skirt = Sdf::smoothIntersect(skirt, between(hem, top), 0.02f);
+        // A stitched hem a hand above the edge.
+        skirt = Sdf::smoothSubtract(
+            skirt, Sdf::torus(knee + Vec3(0.0f, 0.01f, -0.03f), {0, 1, 0}, 0.142f, 0.005f), 0.004f);
+        leg.parts.push_back({skirt, TunnelFigures::CoatA});
+    } else {
+        leg.parts.push_back({Sdf::roundCone(hip, knee, 0.082f, 0.058f), TunnelFigures::TrousersB});
+        leg.hi.x = hip.x + 0.14f, leg.lo.x = hip.x - 0.14f;
+    }
+    p.sculpts.push_back(leg);
+    return p;
+}
+
+Piece shinOf(int w, int side) {
+    const float s = side ? -1.0f : 1.0f;
+    const Vec3 knee = mirror(kKnee, s), ankle = mirror(kAnkle, s);
+    const TunnelFigures::Band trousers = w == 0 ? TunnelFigures::TrousersA : TunnelFigures::TrousersB;
+    Piece p;
+    p.limb = {side ? "shinR" : "shinL", Sdf(), Vec3(), Vec3(), knee, 0};
+    // The trouser leg ends in a flat hem resting on the shoe.
+    Sculpt leg{{}, 0.01f, kLimbVoxel, knee + Vec3(-0.11f, -0.5f, -0.12f), knee + Vec3(0.11f, 0.08f, 0.12f)};
+    Sdf trouser = Sdf::roundCone(knee, ankle + Vec3(0.0f, 0.02f, 0.0f), w == 0 ? 0.062f : 0.059f, 0.052f);
+    trouser = Sdf::smoothIntersect(trouser, between(ankle.y + 0.005f, 2.0f), 0.012f);
+    leg.parts.push_back({trouser, trousers});
+    p.sculpts.push_back(leg);
+    // The shoe: heel, instep and a rounded toe on a sole cut from their own
+    // outline, flat on the road.
+    const Vec3 a = ankle;
+    Sdf upper = Sdf::roundBox(a + Vec3(0.0f, -0.03f, -0.04f), {0.041f, 0.035f, 0.046f}, 0.026f);
+    upper = Sdf::smoothUnion(
+        upper,
+        Sdf::roundCone(a + Vec3(0.0f, -0.005f, 0.0f), a + Vec3(0.006f * s, -0.045f, 0.125f), 0.045f, 0.034f),
+        0.03f);
+    upper = Sdf::smoothUnion(
+        upper, Sdf::ellipsoid(a + Vec3(0.007f * s, -0.05f, 0.14f), {0.041f, 0.028f, 0.055f}), 0.02f);
+    upper = Sdf::smoothIntersect(upper, between(0.012f, 2.0f), 0.006f);
+    const Sdf sole = Sdf::smoothIntersect(Sdf::offset(upper, 0.005f), between(0.0f, 0.022f), 0.002f);
+    Sculpt shoe{{}, 0.004f, kShoeVoxel, a + Vec3(-0.08f, -0.1f, -0.12f), a + Vec3(0.08f, 0.08f, 0.25f)};
+    shoe.parts.push_back({Sdf::smoothUnion(upper, sole, 0.004f), TunnelFigures::Shoes});
+    p.sculpts.push_back(shoe);
+    return p;
+}
+
+std::vector<Piece> pieces(int w) {
+    std::vector<Piece> out;
+    out.push_back(torsoOf(w));
     for (int side = 0; side < 2; ++side) {
-        const float s = side ? -1.0f : 1.0f;
-        const std::string suffix = side ? "R" : "L";
-        const Vec3 shoulder = mirror(kShoulder, s), elbow = mirror(kElbow, s), wrist = mirror(kWrist, s);
-        const Vec3 hip = mirror(kHip, s), knee = mirror(kKnee, s), ankle = mirror(kAnkle, s);
-        {
-            Piece p;
-            p.blend = 0.01f;
-            // The forearm carried a little forward.
-            const float bend = -0.28f;
-            Sdf upper = Sdf::roundCone(shoulder, elbow, 0.056f + (a ? 0.014f : 0.01f),
-                                       0.046f + (a ? 0.012f : 0.008f));
-            Sdf lower =
-                turnedAbout(Sdf::roundCone(elbow, wrist + Vec3(0, 0.02f, 0), 0.045f, 0.037f), elbow, bend);
-            Sdf hand = turnedAbout(
-                Sdf::ellipsoid(wrist + Vec3(0.003f * s, -0.075f, 0.012f), {0.024f, 0.07f, 0.042f}), elbow,
-                bend);
-            p.parts.push_back({Sdf::smoothUnion(upper, lower, 0.03f), coat});
-            p.parts.push_back({hand, TunnelFigures::Skin});
-            p.limb = {"arm" + suffix,
-                      Sdf(),
-                      shoulder + Vec3(-0.11f, -0.68f, -0.12f),
-                      shoulder + Vec3(0.11f, 0.1f, 0.22f),
-                      shoulder,
-                      0};
-            out.push_back(std::move(p));
-        }
-        const int thighIndex = static_cast<int>(out.size());
-        {
-            Piece p;
-            p.blend = 0.01f;
-            p.parts.push_back({Sdf::roundCone(hip, knee, 0.088f, 0.06f), trousers});
-            p.limb = {"thigh" + suffix,
-                      Sdf(),
-                      hip + Vec3(-0.13f, -0.55f, -0.13f),
-                      hip + Vec3(0.13f, 0.12f, 0.13f),
-                      hip,
-                      0};
-            out.push_back(std::move(p));
-        }
-        {
-            Piece p;
-            p.blend = 0.012f;
-            p.parts.push_back({Sdf::roundCone(knee, ankle + Vec3(0, 0.04f, 0), 0.06f, 0.048f), trousers});
-            Sdf foot = Sdf::roundBox(ankle + Vec3(0.0f, -0.042f, 0.055f), {0.048f, 0.036f, 0.125f}, 0.03f);
-            Sdf heel = Sdf::roundBox(ankle + Vec3(0.0f, -0.06f, -0.035f), {0.042f, 0.02f, 0.04f}, 0.015f);
-            p.parts.push_back({Sdf::smoothUnion(foot, heel, 0.01f), TunnelFigures::Shoes});
-            p.limb = {"shin" + suffix,
-                      Sdf(),
-                      knee + Vec3(-0.11f, -0.56f, -0.12f),
-                      knee + Vec3(0.11f, 0.08f, 0.28f),
-                      knee,
-                      thighIndex};
-            out.push_back(std::move(p));
-        }
+        out.push_back(armOf(w, side));
+        const int thigh = static_cast<int>(out.size());
+        out.push_back(thighOf(w, side));
+        out.push_back(shinOf(w, side));
+        out.back().limb.parent = thigh;
     }
-    for (Piece& p : out) p.limb.shape = unionOf(p.parts, p.blend);
+    for (Piece& p : out) {
+        p.limb.lo = p.sculpts.front().lo, p.limb.hi = p.sculpts.front().hi;
+        std::vector<Component> all;
+        for (const Sculpt& s : p.sculpts) {
+            all.push_back({unionOf(s.parts, s.blend), s.parts.front().band});
+            p.limb.lo = Vec3(std::min(p.limb.lo.x, s.lo.x), std::min(p.limb.lo.y, s.lo.y),
+                             std::min(p.limb.lo.z, s.lo.z));
+            p.limb.hi = Vec3(std::max(p.limb.hi.x, s.hi.x), std::max(p.limb.hi.y, s.hi.y),
+                             std::max(p.limb.hi.z, s.hi.z));
+        }
+        p.limb.shape = unionOf(all, 0.0f);
+    }
     return out;
 }
 
@@ -180,50 +442,54 @@ std::vector<FigureLimb> TunnelFigures::limbs(int w) {
 MeshSurface TunnelFigures::pieceMesh(int w, int k) {
     std::vector<Piece> all = pieces(w);
     const Piece& piece = all[static_cast<size_t>(k)];
-    const FigureLimb& limb = piece.limb;
-    const float voxel = k == Torso ? kTorsoVoxel : kLimbVoxel;
-    MeshSurface sculpt = SdfSculpt::mesh(limb.shape, limb.lo, limb.hi, voxel, 0.25f);
-    // u around the piece's own axis (a vertical line through its joint),
-    // about half a metre of cloth per repeat.
-    sculpt.cylindricalUVs(limb.pivot, 0.12f, 0.5f);
-
+    std::vector<MeshSurface> sculpts;
     float yLo = 1e9f, yHi = -1e9f;
-    for (const MeshVertex& v : sculpt.vertices)
-        yLo = std::min(yLo, v.position.y), yHi = std::max(yHi, v.position.y);
+    for (const Sculpt& s : piece.sculpts) {
+        sculpts.push_back(SdfSculpt::mesh(unionOf(s.parts, s.blend), s.lo, s.hi, s.voxel, kAdaptivity));
+        // u around the piece's own axis (a vertical line through its
+        // joint), about half a metre of cloth per repeat.
+        sculpts.back().cylindricalUVs(piece.limb.pivot, 0.12f, 0.5f);
+        for (const MeshVertex& v : sculpts.back().vertices)
+            yLo = std::min(yLo, v.position.y), yHi = std::max(yHi, v.position.y);
+    }
     const float span = std::max(yHi - yLo, 1e-3f);
 
     // Each triangle takes the band of the clothing whose surface lies
     // nearest its centre; a vertex shared by triangles of two bands splits,
     // so no triangle blends across the atlas.
     MeshSurface out;
-    std::map<std::pair<uint32_t, int>, uint32_t> split;
-    for (size_t t = 0; t < sculpt.triangleCount(); ++t) {
-        const MeshVertex* v[3];
-        for (int i = 0; i < 3; ++i) v[i] = &sculpt.vertices[sculpt.indices[3 * t + i]];
-        const Vec3 centre = (v[0]->position + v[1]->position + v[2]->position) * (1.0f / 3.0f);
-        int band = piece.parts.front().band;
-        float best = 1e9f;
-        for (const Component& c : piece.parts) {
-            const float d = std::fabs(c.shape(centre));
-            if (d < best) best = d, band = c.band;
-        }
-        float v0, v1;
-        bandRange(band, v0, v1);
-        for (int i = 0; i < 3; ++i) {
-            const uint32_t index = sculpt.indices[3 * t + i];
-            const auto key = std::make_pair(index, band);
-            const auto found = split.find(key);
-            if (found != split.end()) {
-                out.indices.push_back(found->second);
-                continue;
+    for (size_t n = 0; n < sculpts.size(); ++n) {
+        const MeshSurface& sculpt = sculpts[n];
+        const std::vector<Component>& parts = piece.sculpts[n].parts;
+        std::map<std::pair<uint32_t, int>, uint32_t> split;
+        for (size_t t = 0; t < sculpt.triangleCount(); ++t) {
+            const MeshVertex* v[3];
+            for (int i = 0; i < 3; ++i) v[i] = &sculpt.vertices[sculpt.indices[3 * t + i]];
+            const Vec3 centre = (v[0]->position + v[1]->position + v[2]->position) * (1.0f / 3.0f);
+            int band = parts.front().band;
+            float best = 1e9f;
+            for (const Component& c : parts) {
+                const float d = std::fabs(c.shape(centre));
+                if (d < best) best = d, band = c.band;
             }
-            MeshVertex copy = sculpt.vertices[index];
-            const float f = (copy.position.y - yLo) / span;
-            copy.uv = Vec2(copy.uv.x, v0 + (v1 - v0) * f);
-            out.vertices.push_back(copy);
-            const uint32_t added = static_cast<uint32_t>(out.vertices.size() - 1);
-            split[key] = added;
-            out.indices.push_back(added);
+            float v0, v1;
+            bandRange(band, v0, v1);
+            for (int i = 0; i < 3; ++i) {
+                const uint32_t index = sculpt.indices[3 * t + i];
+                const auto key = std::make_pair(index, band);
+                const auto found = split.find(key);
+                if (found != split.end()) {
+                    out.indices.push_back(found->second);
+                    continue;
+                }
+                MeshVertex copy = sculpt.vertices[index];
+                const float f = (copy.position.y - yLo) / span;
+                copy.uv = Vec2(copy.uv.x, v0 + (v1 - v0) * f);
+                out.vertices.push_back(copy);
+                const uint32_t added = static_cast<uint32_t>(out.vertices.size() - 1);
+                split[key] = added;
+                out.indices.push_back(added);
+            }
         }
     }
     out.computeTangents();

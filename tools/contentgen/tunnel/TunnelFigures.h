@@ -1,9 +1,12 @@
 #pragma once
-// The Tunnel's two walkers: the toolkit's human figure dressed (a long coat
-// and a hat; a short jacket, a scarf and tied-up hair) and reduced to the
-// seven pieces a walk needs (torso with head, arms, thighs, shins), their
-// meshes with texture coordinates into the "walker" atlas, and the gait that
-// keeps their feet planted: the walk cycle's pace and the hip's rise and fall.
+// The Tunnel's two walkers, two different people on the same legs: a tall
+// man in a long belted coat with a turned-up collar and a hat, and a slighter
+// one in a short jacket, a scarf and short hair. Each is seven pieces, as a
+// walk needs them (torso with head, arms with hands, thighs, shins with
+// shoes); the long coat's skirt hangs from the thighs, so it parts with the
+// stride instead of the knees poking through it. The meshes carry texture
+// coordinates into the "walker" atlas; the gait keeps their feet planted:
+// the walk cycle's pace and the hip's rise and fall.
 #include <string>
 #include <vector>
 
@@ -32,8 +35,9 @@ public:
         return flat < 3 ? flat : flat + 1;
     }
 
-    // The mesh of piece k of walker w: sculpted, each triangle in the band of
-    // the clothing nearest to it, u around the piece's axis, v down the band.
+    // The mesh of piece k of walker w: sculpted (the body coarse, the face,
+    // hands and shoes finer), each triangle in the band of the clothing
+    // nearest to it, u around the piece's axis, v down the band.
     static MeshSurface pieceMesh(int w, int k);
 
     // Metres a walker covers per beat so that the planted foot stays put.

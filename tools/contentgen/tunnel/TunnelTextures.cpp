@@ -1,10 +1,5 @@
-// The Tunnel part's own images:
+// The Tunnel part's own images (the walkers' atlas is WalkerTextures'):
 //
-// - "walker-diff" (RGBA, the specular level in alpha) and "walker-spec": the
-//   walkers' clothes and skin as an atlas of eight horizontal bands, one
-//   material each (TunnelFigures::Band): two coats, two pairs of trousers and
-//   the scarf woven from the toolkit's cloth recipe, leather shoes, skin and
-//   hair made here;
 // - "endtext": the closing card, 1280 x 720, added over the last picture by
 //   "marrow/loading": black is nothing; the production in spaced Inter
 //   capitals, a rule from teal to amber, the group, the crafts, the engine.
@@ -17,72 +12,10 @@
 #include "Fonts.h"
 #include "Generator.h"
 #include "ImageWriter.h"
-#include "MaterialTextures.h"
 #include "TextRenderer.h"
-#include "TileNoise.h"
-#include "TunnelFigures.h"
 
 namespace qmgen {
 namespace {
-
-constexpr int kAtlasSize = 512;
-
-// Leather, skin, hair: smooth materials with a little structure.
-Material smoothMaterial(uint32_t colour, float specular, float variation, int period, uint32_t seed) {
-    Material m(kAtlasSize);
-    const Rgb base = hexColor(colour);
-    for (int y = 0; y < kAtlasSize; ++y)
-        for (int x = 0; x < kAtlasSize; ++x) {
-            const float u = (x + 0.5f) / kAtlasSize, v = (y + 0.5f) / kAtlasSize;
-            const float n = TileNoise::fbm(u, v, period, 4, 0.55f, seed);
-            const float fine = TileNoise::fbm(u, v, period * 8, 2, 0.5f, seed + 1);
-            const size_t p = m.at(x, y);
-            m.albedo[p] = base * (1.0f + variation * n + 0.3f * variation * fine);
-            m.specular[p] = std::clamp(specular * (1.0f + 0.5f * fine), 0.0f, 1.0f);
-            m.height[p] = 0.4f * fine;
-        }
-    return m;
-}
-
-// Hair: fine streaks running along v.
-Material hair() {
-    Material m(kAtlasSize);
-    const Rgb base = hexColor(0x231a15);
-    for (int y = 0; y < kAtlasSize; ++y)
-        for (int x = 0; x < kAtlasSize; ++x) {
-            const float u = (x + 0.5f) / kAtlasSize, v = (y + 0.5f) / kAtlasSize;
-            const float strands = TileNoise::fbm(u, v, 96, 2, 2, 0.6f, 611u);
-            const size_t p = m.at(x, y);
-            m.albedo[p] = base * (0.85f + 0.35f * strands);
-            m.specular[p] = std::clamp(0.3f + 0.25f * strands, 0.0f, 1.0f);
-        }
-    return m;
-}
-
-bool writeWalkerAtlas(const std::string& dir) {
-    std::vector<Material> bands(TunnelFigures::BandCount);
-    bands[TunnelFigures::CoatA] = MaterialTextures::cloth(kAtlasSize, 501u, 0x2f333a);
-    bands[TunnelFigures::TrousersA] = MaterialTextures::cloth(kAtlasSize, 502u, 0x24272c);
-    bands[TunnelFigures::Shoes] = smoothMaterial(0x151312, 0.3f, 0.12f, 6, 503u);
-    bands[TunnelFigures::Skin] = smoothMaterial(0xb48468, 0.22f, 0.08f, 5, 504u);
-    bands[TunnelFigures::Hair] = hair();
-    bands[TunnelFigures::CoatB] = MaterialTextures::cloth(kAtlasSize, 506u, 0x2d4c55);
-    bands[TunnelFigures::TrousersB] = MaterialTextures::cloth(kAtlasSize, 507u, 0x38312b);
-    bands[TunnelFigures::Scarf] = MaterialTextures::cloth(kAtlasSize, 508u, 0xb4601c);
-    Material atlas(kAtlasSize);
-    const int rows = kAtlasSize / TunnelFigures::BandCount;
-    for (int b = 0; b < TunnelFigures::BandCount; ++b)
-        for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < kAtlasSize; ++x) {
-                const size_t from = bands[static_cast<size_t>(b)].at(x, y);
-                const size_t to = atlas.at(x, b * rows + y);
-                atlas.albedo[to] = bands[static_cast<size_t>(b)].albedo[from];
-                atlas.specular[to] = bands[static_cast<size_t>(b)].specular[from];
-                atlas.height[to] = bands[static_cast<size_t>(b)].height[from];
-            }
-    return writePNG(dir + "/walker-diff.png", MaterialTextures::diffuseImage(atlas)) &&
-           writePNG(dir + "/walker-spec.png", MaterialTextures::specularImage(atlas));
-}
 
 // Sets text with its ink centred on cx into a fresh mask.
 Mask centred(TextRenderer& font, int w, int h, const std::string& text, float cx, float baseline,
@@ -141,7 +74,7 @@ bool writeEndText(const std::string& dir) {
 
 bool writeTunnelTextures(const std::string& dataDir) {
     const std::string dir = dataDir + "/textures";
-    return writeWalkerAtlas(dir) && writeEndText(dir);
+    return writeEndText(dir);
 }
 
 }  // namespace
