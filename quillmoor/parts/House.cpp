@@ -72,23 +72,26 @@ Ref<Scene> House::buildScene() {
     meshes->insertChild(houseModel.get());
 
     // The furniture and moving pieces: the builder keeps the G-buffer program
-    // for the samplers, the materials below only swap textures. The bump is
-    // flat: the house's texture sets carry their relief in the albedo.
+    // for the samplers, the materials below only swap textures. The pieces
+    // share one atlas (fabrics, woods, brass, the rug, the book spines, the
+    // mirror's glass), so they stay one material whatever they are made of.
     builder.begin(true, false);
-    MeshSurfaces::addMaps(builder, "house2-diff", "house2-spec", "default-dot3");
+    MeshSurfaces::addMaps(builder, "furniture-diff", "furniture-spec", "furniture-dot3");
     Ref<Material> furniture = builder.finish();
     houseModel->insertChild(furniture.get());
     VoxelSourceHook collect = voxelSourceHook();
     if (!loader->createObjects(furniture.get(), house.get(), FirstItem, EndItem, 0, &collect)) return {};
 
     builder.begin(true, false);
-    MeshSurfaces::addMaps(builder, "house-diff", "house-spec", "default-dot3");
+    MeshSurfaces::addMaps(builder, "housewall-diff", "housewall-spec", "default-dot3");
     Ref<Material> walls = builder.finish();
     furniture->insertSibling(walls.get(), false);
     walls->insertChild(new SubModel(house->bins()[0], 0));
 
     builder.begin(true, false);
-    MeshSurfaces::addMaps(builder, "house3-diff", "house3-spec", "default-dot3");
+    // The floors, beams and trim are the atlas's aged boards, and the study's
+    // fixed bookcases, desk and clock are dressed from it like the pieces.
+    MeshSurfaces::addMaps(builder, "furniture-diff", "furniture-spec", "furniture-dot3");
     Ref<Material> woodwork = builder.finish();
     walls->insertSibling(woodwork.get(), false);
     woodwork->insertChild(new SubModel(house->bins()[1], 0));

@@ -39,7 +39,7 @@ protected:
             ASSERT_TRUE(registerDemoProgram(name)) << name << posttest::readLog();
         framebufferRegistry().add("backbuffer", window_);
         for (const char* name :
-             {"house-diff", "house-spec", "house2-diff", "house2-spec", "house3-diff", "house3-spec",
+             {"housewall-diff", "housewall-spec", "furniture-diff", "furniture-spec", "furniture-dot3",
               "cube2-diff", "cube2-spec", "cube2-dot3", "default-dot3", "saltogpepper"}) {
             Ref<Texture> texture = loadContentTexture(std::string(name) + ".png", false);
             ASSERT_TRUE(texture) << name;

@@ -5,7 +5,8 @@
 // the part, where a scene item places and turns it):
 //
 //   bin  piece           size (x y z)        pivot / facing
-//    0   shell walls     the hall and study  world coordinates (wallpaper)
+//    0   shell walls     the hall and study  world coordinates (wallpaper,
+//                                            one repeat per metre)
 //    1   shell woodwork  the hall and study  world coordinates (floors,
 //                                            ceilings, beams, skirting,
 //                                            cornices, window and door
@@ -71,18 +72,20 @@
 //                                            round-headed doorway surround
 //   33   crate           6.2 x 6 x 6.2       floor under the middle
 //
-// Every piece is textured at one repeat per metre (the part's materials
-// tile) and modelled with as few triangles as its silhouette allows, bevels
-// kept where an edge catches the light (tops, frames, upholstery): the voxel
-// pass spends its time per source triangle, and every small triangle becomes
-// one more cube. Lamp shades, bulbs and flames face their light from inside,
-// so a light placed at the bulb shows through them.
+// Every piece is textured in the furniture atlas (FurnitureAtlas.h): each
+// part of it in its material's region, cut where a repeat ends, the rug,
+// book spines, canvas and mirror glass as pictures laid once. Modelled
+// with as few triangles as its silhouette allows, bevels kept where an edge
+// catches the light (tops, frames, upholstery): the voxel pass spends its
+// time per source triangle, and every small triangle becomes one more cube. Lamp shades, bulbs and flames
+// face their light from inside, so a light placed at the bulb shows through them.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "FurnitureAtlas.h"
 #include "Generator.h"
 #include "HouseLayout.h"
 #include "HousePieces.h"
@@ -266,7 +269,7 @@ MeshSurface stringer(float x0, float x1) {
     return s;
 }
 
-void buildShell(MeshSurface& walls, MeshSurface& wood) {
+void buildShell(MeshSurface& walls, MeshSurface& wood, MeshSurface& fittings) {
     const float H = kHallHeight, S = kStudyHeight;
     const std::vector<Opening> west = {kHallWindowNorth, kHallWindowSouth};
     const std::vector<Opening> north = {kStudyDoor};
@@ -341,7 +344,7 @@ void buildShell(MeshSurface& walls, MeshSurface& wood) {
     // bookcases, desk and long-case clock (its pendulum swings in the scene).
     auto placed = [&](MeshSurface piece, float x, float z, float heading) {
         piece.transform(Mat4::translation(x, 0.0f, z) * Mat4::rotationY(heading));
-        wood.append(piece);
+        fittings.append(piece);
     };
     placed(HousePieces::column(), kColumnX, kColumnZ, 0.0f);
     placed(HousePieces::bookshelf(), kBookcaseWest, kStudyNorth, 0.0f);
@@ -351,12 +354,15 @@ void buildShell(MeshSurface& walls, MeshSurface& wood) {
 }
 
 bool writeHouseMesh(const std::string& dataDir) {
-    MeshSurface walls, wood;
-    buildShell(walls, wood);
+    MeshSurface walls, wood, fittings;
+    buildShell(walls, wood, fittings);
     walls.boxUVs(1.0f);
     walls.computeTangents();
+    // The boards, beams and trim in the atlas's aged planks; the fixed
+    // furniture comes dressed in its own materials.
     wood.boxUVs(1.0f);
-    wood.computeTangents();
+    FurnitureAtlas::dress(wood, FurnitureAtlas::Boards);
+    wood.append(fittings);
 
     MeshBuilder mesh;
     mesh.beginPart("shell walls");

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Dice.h"
+#include "FurnitureAtlas.h"
 #include "Primitives.h"
 
 namespace qmgen {
@@ -17,6 +18,14 @@ using ember::Vec4;
 namespace {
 
 constexpr float kPi = 3.14159265f;
+using Atlas = FurnitureAtlas;
+
+// Appends a part of a piece in its material (a region of the furniture
+// atlas), at `scale` metres of its texture coordinates per region.
+void add(MeshSurface& s, MeshSurface part, Atlas::Region r, float scale = 1.0f) {
+    Atlas::dress(part, r, scale);
+    s.append(part);
+}
 
 float axis(const Vec3& v, int a) {
     return a == 0 ? v.x : (a == 1 ? v.y : v.z);
@@ -26,6 +35,26 @@ Vec3 fromAxes(int a, float va, int b, float vb, int c, float vc) {
     float p[3];
     p[a] = va, p[b] = vb, p[c] = vc;
     return Vec3(p[0], p[1], p[2]);
+}
+
+// Texture coordinates from two axes of the positions, 0 to 1 from lo to hi
+// (a picture laid once over a part).
+void planarUVs(MeshSurface& s, const Vec3& lo, const Vec3& hi, int a, int b) {
+    for (MeshVertex& v : s.vertices)
+        v.uv = Vec2((axis(v.position, a) - axis(lo, a)) / (axis(hi, a) - axis(lo, a)),
+                    (axis(v.position, b) - axis(lo, b)) / (axis(hi, b) - axis(lo, b)));
+}
+
+// A book between lo and hi with its spine facing +z: one of the atlas's
+// spines over it, running up a standing book or along a lying one.
+void addBook(MeshSurface& s, const Vec3& lo, const Vec3& hi, int spine, bool lying) {
+    MeshSurface b = HousePieces::chamferBox(lo, hi, 0.0f);
+    if (lying)
+        planarUVs(b, lo, hi, 1, 0);
+    else
+        planarUVs(b, lo, hi, 0, 1);
+    FurnitureAtlas::place(b, FurnitureAtlas::Books, spine, 1, FurnitureAtlas::BookSpines);
+    s.append(b);
 }
 
 // A convex planar polygon as a fan, wound counter-clockwise about the outward
@@ -163,103 +192,114 @@ void HousePieces::glowFromInside(MeshSurface& s) {
 
 MeshSurface HousePieces::chair() {
     MeshSurface s;
-    s.append(chamferBox({-0.22f, 0.43f, -0.2f}, {0.22f, 0.47f, 0.22f}, 0.0f));
+    add(s, chamferBox({-0.22f, 0.43f, -0.2f}, {0.22f, 0.47f, 0.22f}, 0.0f), Atlas::OxbloodVelvet);
     for (float x : {-1.0f, 1.0f}) {
-        s.append(chamferBox({x * 0.19f - 0.02f, 0.0f, 0.15f}, {x * 0.19f + 0.02f, 0.43f, 0.19f}, 0.0f));
-        s.append(chamferBox({x * 0.19f - 0.02f, 0.0f, -0.2f}, {x * 0.19f + 0.02f, 0.98f, -0.16f}, 0.0f));
+        add(s, chamferBox({x * 0.19f - 0.02f, 0.0f, 0.15f}, {x * 0.19f + 0.02f, 0.43f, 0.19f}, 0.0f),
+            Atlas::Walnut);
+        add(s, chamferBox({x * 0.19f - 0.02f, 0.0f, -0.2f}, {x * 0.19f + 0.02f, 0.98f, -0.16f}, 0.0f),
+            Atlas::Walnut);
     }
-    s.append(chamferBox({-0.17f, 0.15f, 0.16f}, {0.17f, 0.18f, 0.18f}, 0.0f));
-    s.append(chamferBox({-0.22f, 0.84f, -0.21f}, {0.22f, 0.95f, -0.155f}, 0.0f));
+    add(s, chamferBox({-0.17f, 0.15f, 0.16f}, {0.17f, 0.18f, 0.18f}, 0.0f), Atlas::Walnut);
+    add(s, chamferBox({-0.22f, 0.84f, -0.21f}, {0.22f, 0.95f, -0.155f}, 0.0f), Atlas::Walnut);
     for (float x : {-0.07f, 0.07f})
-        s.append(chamferBox({x - 0.03f, 0.47f, -0.19f}, {x + 0.03f, 0.84f, -0.175f}, 0.0f));
+        add(s, chamferBox({x - 0.03f, 0.47f, -0.19f}, {x + 0.03f, 0.84f, -0.175f}, 0.0f), Atlas::Walnut);
     return s;
 }
 
 MeshSurface HousePieces::diningTable() {
     MeshSurface s;
-    s.append(chamferBox({-0.9f, 0.72f, -0.45f}, {0.9f, 0.77f, 0.45f}, 0.015f));
-    s.append(chamferBox({-0.8f, 0.62f, -0.36f}, {0.8f, 0.72f, 0.36f}, 0.0f));
+    add(s, chamferBox({-0.9f, 0.72f, -0.45f}, {0.9f, 0.77f, 0.45f}, 0.015f), Atlas::Walnut);
+    add(s, chamferBox({-0.8f, 0.62f, -0.36f}, {0.8f, 0.72f, 0.36f}, 0.0f), Atlas::Walnut);
     for (float x : {-0.78f, 0.78f})
         for (float z : {-0.33f, 0.33f})
-            s.append(chamferBox({x - 0.035f, 0.0f, z - 0.035f}, {x + 0.035f, 0.62f, z + 0.035f}, 0.0f));
+            add(s, chamferBox({x - 0.035f, 0.0f, z - 0.035f}, {x + 0.035f, 0.62f, z + 0.035f}, 0.0f),
+                Atlas::Walnut);
     return s;
 }
 
 MeshSurface HousePieces::armchair() {
     MeshSurface s;
-    s.append(chamferBox({-0.42f, 0.04f, -0.4f}, {0.42f, 0.38f, 0.42f}, 0.045f, true));
-    s.append(chamferBox({-0.3f, 0.36f, -0.26f}, {0.3f, 0.5f, 0.43f}, 0.05f, true));
-    s.append(chamferBox({-0.42f, 0.36f, -0.42f}, {0.42f, 1.0f, -0.2f}, 0.07f, true));
+    add(s, chamferBox({-0.42f, 0.04f, -0.4f}, {0.42f, 0.38f, 0.42f}, 0.045f, true), Atlas::OxbloodVelvet);
+    add(s, chamferBox({-0.3f, 0.36f, -0.26f}, {0.3f, 0.5f, 0.43f}, 0.05f, true), Atlas::OxbloodVelvet);
+    add(s, chamferBox({-0.42f, 0.36f, -0.42f}, {0.42f, 1.0f, -0.2f}, 0.07f, true), Atlas::OxbloodVelvet);
     for (float x : {-1.0f, 1.0f}) {
         const float a = x * 0.3f, b = x * 0.44f;
-        s.append(chamferBox({std::min(a, b), 0.36f, -0.36f}, {std::max(a, b), 0.68f, 0.44f}, 0.055f, true));
+        add(s, chamferBox({std::min(a, b), 0.36f, -0.36f}, {std::max(a, b), 0.68f, 0.44f}, 0.055f, true),
+            Atlas::OxbloodVelvet);
     }
-    s.append(chamferBox({-0.38f, 0.0f, -0.36f}, {0.38f, 0.04f, 0.38f}, 0.0f));
+    add(s, chamferBox({-0.38f, 0.0f, -0.36f}, {0.38f, 0.04f, 0.38f}, 0.0f), Atlas::Walnut);
     return s;
 }
 
 MeshSurface HousePieces::sofa() {
     MeshSurface s;
-    s.append(chamferBox({-1.0f, 0.04f, -0.42f}, {1.0f, 0.38f, 0.44f}, 0.045f, true));
-    s.append(chamferBox({-1.0f, 0.36f, -0.44f}, {1.0f, 0.95f, -0.2f}, 0.08f, true));
+    add(s, chamferBox({-1.0f, 0.04f, -0.42f}, {1.0f, 0.38f, 0.44f}, 0.045f, true), Atlas::TealVelvet);
+    add(s, chamferBox({-1.0f, 0.36f, -0.44f}, {1.0f, 0.95f, -0.2f}, 0.08f, true), Atlas::TealVelvet);
     for (int k = 0; k < 3; ++k) {
         const float x0 = -0.86f + k * 0.575f;
-        s.append(chamferBox({x0, 0.36f, -0.24f}, {x0 + 0.565f, 0.52f, 0.45f}, 0.055f, true));
+        add(s, chamferBox({x0, 0.36f, -0.24f}, {x0 + 0.565f, 0.52f, 0.45f}, 0.055f, true), Atlas::TealVelvet);
     }
     for (float x : {-1.0f, 1.0f}) {
         const float a = x * 0.86f, b = x * 1.02f;
-        s.append(chamferBox({std::min(a, b), 0.36f, -0.4f}, {std::max(a, b), 0.7f, 0.45f}, 0.06f, true));
+        add(s, chamferBox({std::min(a, b), 0.36f, -0.4f}, {std::max(a, b), 0.7f, 0.45f}, 0.06f, true),
+            Atlas::TealVelvet);
     }
-    s.append(chamferBox({-0.95f, 0.0f, -0.38f}, {0.95f, 0.04f, 0.4f}, 0.0f));
+    add(s, chamferBox({-0.95f, 0.0f, -0.38f}, {0.95f, 0.04f, 0.4f}, 0.0f), Atlas::Walnut);
     return s;
 }
 
 MeshSurface HousePieces::coffeeTable() {
     MeshSurface s;
-    s.append(chamferBox({-0.55f, 0.4f, -0.3f}, {0.55f, 0.445f, 0.3f}, 0.014f));
-    s.append(chamferBox({-0.48f, 0.1f, -0.24f}, {0.48f, 0.12f, 0.24f}, 0.0f));
+    add(s, chamferBox({-0.55f, 0.4f, -0.3f}, {0.55f, 0.445f, 0.3f}, 0.014f), Atlas::Walnut);
+    add(s, chamferBox({-0.48f, 0.1f, -0.24f}, {0.48f, 0.12f, 0.24f}, 0.0f), Atlas::Walnut);
     for (float x : {-0.48f, 0.48f})
         for (float z : {-0.24f, 0.24f})
-            s.append(chamferBox({x - 0.022f, 0.0f, z - 0.022f}, {x + 0.022f, 0.4f, z + 0.022f}, 0.0f));
+            add(s, chamferBox({x - 0.022f, 0.0f, z - 0.022f}, {x + 0.022f, 0.4f, z + 0.022f}, 0.0f),
+                Atlas::Walnut);
     return s;
 }
 
 MeshSurface HousePieces::rug() {
     MeshSurface s;
-    s.append(chamferBox({-1.5f, 0.002f, -1.1f}, {1.5f, 0.016f, 1.1f}, 0.008f));
+    MeshSurface rug = chamferBox({-1.5f, 0.002f, -1.1f}, {1.5f, 0.016f, 1.1f}, 0.008f);
+    // The whole weave once over the top; the edges take the border's colour.
+    planarUVs(rug, Vec3(-1.5f, 0.0f, -1.1f), Vec3(1.5f, 0.0f, 1.1f), 0, 2);
+    Atlas::place(rug, Atlas::Rug);
+    s.append(rug);
     return s;
 }
 
 MeshSurface HousePieces::floorLamp() {
     MeshSurface s;
-    s.append(turned({{0.0f, 0.0f}, {0.17f, 0.0f}, {0.13f, 0.035f}, {0.02f, 0.07f}, {0.0f, 0.07f}}, 8));
-    s.append(rod({0, 0.06f, 0}, {0, 1.42f, 0}, 0.012f, 5));
+    add(s, turned({{0.0f, 0.0f}, {0.17f, 0.0f}, {0.13f, 0.035f}, {0.02f, 0.07f}, {0.0f, 0.07f}}, 8),
+        Atlas::Brass);
+    add(s, rod({0, 0.06f, 0}, {0, 1.42f, 0}, 0.012f, 5), Atlas::Brass);
     // The bulb and the shade, lit from the bulb inside (the lamp's light sits at 1.46 m).
     MeshSurface bulb = turned({{0.0f, 1.4f}, {0.04f, 1.44f}, {0.03f, 1.5f}, {0.0f, 1.51f}}, 5);
     glowFromInside(bulb);
-    s.append(bulb);
+    add(s, bulb, Atlas::Ember);
     MeshSurface shade = Primitives::lathe(
         {{0.235f, 1.3f}, {0.245f, 1.3f}, {0.15f, 1.62f}, {0.14f, 1.62f}, {0.235f, 1.3f}}, 10, 0.5f, 40.0f);
     glowFromInside(shade);
-    s.append(shade);
+    add(s, shade, Atlas::Linen, 0.5f);
     return s;
 }
 
 MeshSurface HousePieces::deskLamp() {
     MeshSurface s;
-    s.append(turned({{0.0f, 0.0f}, {0.09f, 0.0f}, {0.06f, 0.03f}, {0.0f, 0.04f}}, 7));
-    s.append(rod({0, 0.03f, 0}, {0, 0.44f, 0}, 0.009f, 4));
-    s.append(rod({0, 0.44f, 0}, {0, 0.47f, 0.08f}, 0.008f, 4));
+    add(s, turned({{0.0f, 0.0f}, {0.09f, 0.0f}, {0.06f, 0.03f}, {0.0f, 0.04f}}, 7), Atlas::Brass);
+    add(s, rod({0, 0.03f, 0}, {0, 0.44f, 0}, 0.009f, 4), Atlas::Brass);
+    add(s, rod({0, 0.44f, 0}, {0, 0.47f, 0.08f}, 0.008f, 4), Atlas::Brass);
     // A shade opening downward about its own axis at (0, 0.42, 0.12); the light sits at 0.4 m.
     MeshSurface shade =
         Primitives::lathe({{0.13f, -0.12f}, {0.14f, -0.12f}, {0.05f, 0.05f}, {0.0f, 0.06f}}, 9, 0.5f, 40.0f);
     glowFromInside(shade);
     shade.transform(Mat4::translation(0.0f, 0.42f, 0.12f));
-    s.append(shade);
+    add(s, shade, Atlas::Linen, 0.5f);
     MeshSurface bulb = Primitives::lathe({{0.0f, -0.05f}, {0.028f, -0.02f}, {0.0f, 0.02f}}, 5, 0.25f);
     glowFromInside(bulb);
     bulb.transform(Mat4::translation(0.0f, 0.42f, 0.12f));
-    s.append(bulb);
+    add(s, bulb, Atlas::Ember);
     return s;
 }
 
@@ -267,27 +307,30 @@ MeshSurface HousePieces::fireplace() {
     MeshSurface s;
     for (float x : {-1.0f, 1.0f}) {
         const float a = x * 0.5f, b = x * 0.72f, a2 = x * 0.47f, b2 = x * 0.76f;
-        s.append(chamferBox({std::min(a, b), 0.0f, 0.0f}, {std::max(a, b), 0.96f, 0.14f}, 0.012f));
-        s.append(chamferBox({std::min(a2, b2), 0.0f, 0.0f}, {std::max(a2, b2), 0.14f, 0.17f}, 0.0f));
-        s.append(chamferBox({std::min(a2, b2), 0.94f, 0.0f}, {std::max(a2, b2), 1.0f, 0.16f}, 0.0f));
+        add(s, chamferBox({std::min(a, b), 0.0f, 0.0f}, {std::max(a, b), 0.96f, 0.14f}, 0.012f),
+            Atlas::Marble);
+        add(s, chamferBox({std::min(a2, b2), 0.0f, 0.0f}, {std::max(a2, b2), 0.14f, 0.17f}, 0.0f),
+            Atlas::Marble);
+        add(s, chamferBox({std::min(a2, b2), 0.94f, 0.0f}, {std::max(a2, b2), 1.0f, 0.16f}, 0.0f),
+            Atlas::Marble);
     }
-    s.append(chamferBox({-0.5f, 0.96f, 0.0f}, {0.5f, 1.1f, 0.12f}, 0.0f));
-    s.append(chamferBox({-0.82f, 1.08f, 0.0f}, {0.82f, 1.12f, 0.19f}, 0.0f));
-    s.append(chamferBox({-0.9f, 1.12f, 0.0f}, {0.9f, 1.18f, 0.27f}, 0.014f));
+    add(s, chamferBox({-0.5f, 0.96f, 0.0f}, {0.5f, 1.1f, 0.12f}, 0.0f), Atlas::Marble);
+    add(s, chamferBox({-0.82f, 1.08f, 0.0f}, {0.82f, 1.12f, 0.19f}, 0.0f), Atlas::Marble);
+    add(s, chamferBox({-0.9f, 1.12f, 0.0f}, {0.9f, 1.18f, 0.27f}, 0.014f), Atlas::Marble);
     // The firebox lining, seen from within, and the hearth stone in front of it.
-    s.append(insideOut(chamferBox({-0.48f, 0.0f, -0.43f}, {0.48f, 0.93f, 0.02f}, 0.0f)));
-    s.append(chamferBox({-0.86f, 0.0f, -0.44f}, {0.86f, 0.05f, 0.55f}, 0.0f));
+    add(s, insideOut(chamferBox({-0.48f, 0.0f, -0.43f}, {0.48f, 0.93f, 0.02f}, 0.0f)), Atlas::Soot);
+    add(s, chamferBox({-0.86f, 0.0f, -0.44f}, {0.86f, 0.05f, 0.55f}, 0.0f), Atlas::Marble);
     return s;
 }
 
 MeshSurface HousePieces::logs() {
     MeshSurface s;
-    s.append(rod({-0.28f, 0.07f, 0.07f}, {0.27f, 0.07f, -0.04f}, 0.055f, 5));
-    s.append(rod({-0.26f, 0.07f, -0.1f}, {0.28f, 0.08f, 0.02f}, 0.05f, 5));
-    s.append(rod({-0.2f, 0.17f, -0.06f}, {0.22f, 0.16f, 0.06f}, 0.045f, 5));
+    add(s, rod({-0.28f, 0.07f, 0.07f}, {0.27f, 0.07f, -0.04f}, 0.055f, 5), Atlas::Bark);
+    add(s, rod({-0.26f, 0.07f, -0.1f}, {0.28f, 0.08f, 0.02f}, 0.05f, 5), Atlas::Bark);
+    add(s, rod({-0.2f, 0.17f, -0.06f}, {0.22f, 0.16f, 0.06f}, 0.045f, 5), Atlas::Bark);
     for (float x : {-0.2f, 0.2f}) {
-        s.append(chamferBox({x - 0.015f, 0.0f, -0.16f}, {x + 0.015f, 0.03f, 0.14f}, 0.0f));
-        s.append(chamferBox({x - 0.018f, 0.0f, 0.12f}, {x + 0.018f, 0.16f, 0.15f}, 0.0f));
+        add(s, chamferBox({x - 0.015f, 0.0f, -0.16f}, {x + 0.015f, 0.03f, 0.14f}, 0.0f), Atlas::Iron);
+        add(s, chamferBox({x - 0.018f, 0.0f, 0.12f}, {x + 0.018f, 0.16f, 0.15f}, 0.0f), Atlas::Iron);
     }
     return s;
 }
@@ -303,7 +346,7 @@ MeshSurface HousePieces::flames() {
     for (const Tongue& t : tongues) {
         MeshSurface f = flameTongue(t.height, t.radius);
         f.transform(Mat4::translation(t.x, 0.06f, t.z) * Mat4::rotationZ(t.lean));
-        s.append(f);
+        add(s, f, Atlas::Ember);
     }
     // They face the hearth's light, which burns in front of them.
     faceToward(s, Vec3(0.0f, HousePieces::HearthLightY, HousePieces::HearthLightZ));
@@ -314,9 +357,12 @@ MeshSurface HousePieces::stairPair() {
     MeshSurface s;
     const float r = 0.1625f, g = 0.26f;
     for (int i = 0; i < 2; ++i) {
-        s.append(chamferBox({-0.55f, i * r, -i * g - 0.02f}, {0.55f, (i + 1) * r - 0.03f, -i * g}, 0.0f));
-        s.append(chamferBox({-0.56f, (i + 1) * r - 0.035f, -(i + 1) * g},
-                            {0.56f, (i + 1) * r, -i * g + 0.03f}, 0.0f));
+        add(s, chamferBox({-0.55f, i * r, -i * g - 0.02f}, {0.55f, (i + 1) * r - 0.03f, -i * g}, 0.0f),
+            Atlas::Oak);
+        add(s,
+            chamferBox({-0.56f, (i + 1) * r - 0.035f, -(i + 1) * g}, {0.56f, (i + 1) * r, -i * g + 0.03f},
+                       0.0f),
+            Atlas::Oak);
     }
     return s;
 }
@@ -327,18 +373,20 @@ MeshSurface HousePieces::banister() {
     const int steps = 16;
     const float run = steps * g;
     // Newel posts at the foot and at the landing.
-    s.append(chamferBox({-0.05f, 0.0f, 0.02f}, {0.05f, 1.1f, 0.12f}, 0.0f));
-    s.append(chamferBox({-0.06f, 1.1f, 0.01f}, {0.06f, 1.15f, 0.13f}, 0.0f));
-    s.append(chamferBox({-0.05f, steps * r - 0.3f, -run - 0.1f}, {0.05f, steps * r + 1.1f, -run}, 0.0f));
+    add(s, chamferBox({-0.05f, 0.0f, 0.02f}, {0.05f, 1.1f, 0.12f}, 0.0f), Atlas::Walnut);
+    add(s, chamferBox({-0.06f, 1.1f, 0.01f}, {0.06f, 1.15f, 0.13f}, 0.0f), Atlas::Walnut);
+    add(s, chamferBox({-0.05f, steps * r - 0.3f, -run - 0.1f}, {0.05f, steps * r + 1.1f, -run}, 0.0f),
+        Atlas::Walnut);
     // The handrail, 0.9 m over the line of the nosings.
     const std::vector<Vec3> path = {{0.0f, 0.9f - slope * 0.07f, 0.07f},
                                     {0.0f, 0.9f + slope * (run + 0.05f), -run - 0.05f}};
-    s.append(Primitives::sweep(Primitives::roundedRectangle(0.03f, 0.025f, 0.012f, 1), path, false, 0.5f));
+    add(s, Primitives::sweep(Primitives::roundedRectangle(0.03f, 0.025f, 0.012f, 1), path, false, 0.5f),
+        Atlas::Walnut, 4.0f);
     // One square baluster per step, from the tread to the rail.
     for (int i = 0; i < steps; ++i) {
         const float z = -(i + 0.5f) * g;
         const float bottom = (i + 1) * r, top = 0.9f + slope * (-z) - 0.02f;
-        s.append(chamferBox({-0.014f, bottom, z - 0.014f}, {0.014f, top, z + 0.014f}, 0.0f));
+        add(s, chamferBox({-0.014f, bottom, z - 0.014f}, {0.014f, top, z + 0.014f}, 0.0f), Atlas::Walnut);
     }
     return s;
 }
@@ -346,45 +394,48 @@ MeshSurface HousePieces::banister() {
 MeshSurface HousePieces::balustrade() {
     MeshSurface s;
     const float length = 2.0f;
-    s.append(chamferBox({0.0f, 0.0f, -0.045f}, {0.09f, 1.08f, 0.045f}, 0.0f));
-    s.append(chamferBox({length - 0.09f, 0.0f, -0.045f}, {length, 1.08f, 0.045f}, 0.0f));
-    s.append(chamferBox({0.05f, 0.92f, -0.035f}, {length - 0.05f, 0.98f, 0.035f}, 0.012f));
-    s.append(chamferBox({0.05f, 0.04f, -0.025f}, {length - 0.05f, 0.08f, 0.025f}, 0.0f));
+    add(s, chamferBox({0.0f, 0.0f, -0.045f}, {0.09f, 1.08f, 0.045f}, 0.0f), Atlas::Walnut);
+    add(s, chamferBox({length - 0.09f, 0.0f, -0.045f}, {length, 1.08f, 0.045f}, 0.0f), Atlas::Walnut);
+    add(s, chamferBox({0.05f, 0.92f, -0.035f}, {length - 0.05f, 0.98f, 0.035f}, 0.012f), Atlas::Walnut);
+    add(s, chamferBox({0.05f, 0.04f, -0.025f}, {length - 0.05f, 0.08f, 0.025f}, 0.0f), Atlas::Walnut);
     const int count = 10;
     for (int k = 1; k <= count; ++k) {
         const float x = 0.09f + (length - 0.18f) * k / float(count + 1);
-        s.append(chamferBox({x - 0.014f, 0.08f, -0.014f}, {x + 0.014f, 0.92f, 0.014f}, 0.0f));
+        add(s, chamferBox({x - 0.014f, 0.08f, -0.014f}, {x + 0.014f, 0.92f, 0.014f}, 0.0f), Atlas::Walnut);
     }
     return s;
 }
 
 MeshSurface HousePieces::column() {
     MeshSurface s;
-    s.append(chamferBox({-0.16f, 0.0f, -0.16f}, {0.16f, 0.12f, 0.16f}, 0.012f));
-    s.append(turned({{0.0f, 0.12f},
-                     {0.13f, 0.12f},
-                     {0.13f, 0.16f},
-                     {0.105f, 0.2f},
-                     {0.095f, 0.28f},
-                     {0.085f, 2.0f},
-                     {0.1f, 2.06f},
-                     {0.12f, 2.12f},
-                     {0.12f, 2.2f},
-                     {0.0f, 2.2f}},
-                    10));
-    s.append(chamferBox({-0.17f, 2.2f, -0.17f}, {0.17f, 2.35f, 0.17f}, 0.012f));
+    add(s, chamferBox({-0.16f, 0.0f, -0.16f}, {0.16f, 0.12f, 0.16f}, 0.012f), Atlas::Walnut);
+    add(s,
+        turned({{0.0f, 0.12f},
+                {0.13f, 0.12f},
+                {0.13f, 0.16f},
+                {0.105f, 0.2f},
+                {0.095f, 0.28f},
+                {0.085f, 2.0f},
+                {0.1f, 2.06f},
+                {0.12f, 2.12f},
+                {0.12f, 2.2f},
+                {0.0f, 2.2f}},
+               10),
+        Atlas::Walnut);
+    add(s, chamferBox({-0.17f, 2.2f, -0.17f}, {0.17f, 2.35f, 0.17f}, 0.012f), Atlas::Walnut);
     return s;
 }
 
 MeshSurface HousePieces::door() {
     MeshSurface s;
-    s.append(chamferBox({0.005f, 0.005f, -0.022f}, {0.905f, 2.1f, 0.022f}, 0.006f));
+    add(s, chamferBox({0.005f, 0.005f, -0.022f}, {0.905f, 2.1f, 0.022f}, 0.006f), Atlas::Oak);
     for (float side : {-1.0f, 1.0f}) {
         const float a = side * 0.02f, b = side * 0.03f;
-        s.append(chamferBox({0.13f, 0.16f, std::min(a, b)}, {0.78f, 0.92f, std::max(a, b)}, 0.0f));
-        s.append(chamferBox({0.13f, 1.08f, std::min(a, b)}, {0.78f, 1.96f, std::max(a, b)}, 0.0f));
+        add(s, chamferBox({0.13f, 0.16f, std::min(a, b)}, {0.78f, 0.92f, std::max(a, b)}, 0.0f), Atlas::Oak);
+        add(s, chamferBox({0.13f, 1.08f, std::min(a, b)}, {0.78f, 1.96f, std::max(a, b)}, 0.0f), Atlas::Oak);
         const float k0 = side * 0.022f, k1 = side * 0.085f;
-        s.append(chamferBox({0.785f, 0.985f, std::min(k0, k1)}, {0.815f, 1.015f, std::max(k0, k1)}, 0.0f));
+        add(s, chamferBox({0.785f, 0.985f, std::min(k0, k1)}, {0.815f, 1.015f, std::max(k0, k1)}, 0.0f),
+            Atlas::Brass);
     }
     return s;
 }
@@ -392,17 +443,23 @@ MeshSurface HousePieces::door() {
 MeshSurface HousePieces::bookshelf() {
     MeshSurface s;
     const float w = 0.6f, d = 0.35f, h = 2.2f;
-    s.append(chamferBox({-w, 0.0f, 0.0f}, {-w + 0.025f, h, d}, 0.004f));
-    s.append(chamferBox({w - 0.025f, 0.0f, 0.0f}, {w, h, d}, 0.004f));
-    s.append(chamferBox({-w - 0.02f, h, 0.0f}, {w + 0.02f, h + 0.05f, d + 0.03f}, 0.012f));
-    s.append(chamferBox({-w, 0.0f, 0.0f}, {w, 0.09f, d}, 0.006f));
-    s.append(chamferBox({-w + 0.025f, 0.09f, 0.0f}, {w - 0.025f, h, 0.012f}, 0.0f));
+    add(s, chamferBox({-w, 0.0f, 0.0f}, {-w + 0.025f, h, d}, 0.004f), Atlas::Walnut);
+    add(s, chamferBox({w - 0.025f, 0.0f, 0.0f}, {w, h, d}, 0.004f), Atlas::Walnut);
+    add(s, chamferBox({-w - 0.02f, h, 0.0f}, {w + 0.02f, h + 0.05f, d + 0.03f}, 0.012f), Atlas::Walnut);
+    add(s, chamferBox({-w, 0.0f, 0.0f}, {w, 0.09f, d}, 0.006f), Atlas::Walnut);
+    add(s, chamferBox({-w + 0.025f, 0.09f, 0.0f}, {w - 0.025f, h, 0.012f}, 0.0f), Atlas::Walnut);
     const float shelf[5] = {0.09f, 0.52f, 0.95f, 1.38f, 1.8f};
     for (int k = 1; k < 5; ++k)
-        s.append(
-            chamferBox({-w + 0.025f, shelf[k] - 0.025f, 0.012f}, {w - 0.025f, shelf[k], d - 0.005f}, 0.004f));
+        add(s,
+            chamferBox({-w + 0.025f, shelf[k] - 0.025f, 0.012f}, {w - 0.025f, shelf[k], d - 0.005f}, 0.004f),
+            Atlas::Walnut);
     // Books: a row on each shelf, standing, leaning or stacked flat.
     Dice dice{0x51ab7u};
+    // The spines' colours from dice of their own: the rows stand as they did.
+    Dice spines{0x5b1e5u};
+    auto spine = [&spines] {
+        return std::min(int(spines.next() * FurnitureAtlas::BookSpines), FurnitureAtlas::BookSpines - 1);
+    };
     for (int k = 0; k < 5; ++k) {
         const float base = shelf[k];
         const float room = (k < 4 ? shelf[k + 1] - 0.025f : h) - base;
@@ -413,7 +470,7 @@ MeshSurface HousePieces::bookshelf() {
             const float tall = std::min(room - 0.02f, dice.range(0.22f, 0.33f));
             const float deep = dice.range(0.19f, 0.25f);
             if (x + thick > end) break;
-            s.append(chamferBox({x, base, 0.03f}, {x + thick, base + tall, 0.03f + deep}, 0.0f));
+            addBook(s, {x, base, 0.03f}, {x + thick, base + tall, 0.03f + deep}, spine(), false);
             x += thick + (dice.next() < 0.12f ? dice.range(0.02f, 0.05f) : 0.002f);
         }
         if (k % 2 == 1) {
@@ -422,8 +479,8 @@ MeshSurface HousePieces::bookshelf() {
             for (int b = 0; b < 4; ++b) {
                 const float t = dice.range(0.03f, 0.05f), wide = dice.range(0.2f, 0.25f);
                 const float x0 = end + 0.04f + dice.range(0.0f, 0.03f);
-                s.append(
-                    chamferBox({x0, y, 0.04f}, {x0 + wide, y + t, 0.04f + dice.range(0.16f, 0.22f)}, 0.0f));
+                addBook(s, {x0, y, 0.04f}, {x0 + wide, y + t, 0.04f + dice.range(0.16f, 0.22f)}, spine(),
+                        true);
                 y += t;
             }
         }
@@ -433,57 +490,64 @@ MeshSurface HousePieces::bookshelf() {
 
 MeshSurface HousePieces::desk() {
     MeshSurface s;
-    s.append(chamferBox({-0.72f, 0.74f, -0.36f}, {0.72f, 0.78f, 0.36f}, 0.012f));
-    s.append(chamferBox({-0.56f, 0.78f, -0.24f}, {0.56f, 0.785f, 0.24f}, 0.0f));
+    add(s, chamferBox({-0.72f, 0.74f, -0.36f}, {0.72f, 0.78f, 0.36f}, 0.012f), Atlas::Walnut);
+    add(s, chamferBox({-0.56f, 0.78f, -0.24f}, {0.56f, 0.785f, 0.24f}, 0.0f), Atlas::Leather);
     for (float x : {-1.0f, 1.0f}) {
         const float a = x * 0.28f, b = x * 0.68f;
-        s.append(chamferBox({std::min(a, b), 0.06f, -0.33f}, {std::max(a, b), 0.74f, 0.33f}, 0.008f));
-        s.append(chamferBox({std::min(a, b) - 0.01f, 0.0f, -0.34f}, {std::max(a, b) + 0.01f, 0.06f, 0.34f},
-                            0.006f));
+        add(s, chamferBox({std::min(a, b), 0.06f, -0.33f}, {std::max(a, b), 0.74f, 0.33f}, 0.008f),
+            Atlas::Walnut);
+        add(s,
+            chamferBox({std::min(a, b) - 0.01f, 0.0f, -0.34f}, {std::max(a, b) + 0.01f, 0.06f, 0.34f},
+                       0.006f),
+            Atlas::Walnut);
         for (int k = 0; k < 3; ++k) {
             const float y0 = 0.1f + k * 0.21f;
-            s.append(chamferBox({std::min(a, b) + 0.03f, y0, 0.33f},
-                                {std::max(a, b) - 0.03f, y0 + 0.18f, 0.345f}, 0.0f));
+            add(s,
+                chamferBox({std::min(a, b) + 0.03f, y0, 0.33f}, {std::max(a, b) - 0.03f, y0 + 0.18f, 0.345f},
+                           0.0f),
+                Atlas::Walnut);
         }
     }
-    s.append(chamferBox({-0.28f, 0.6f, -0.3f}, {0.28f, 0.74f, -0.28f}, 0.0f));
+    add(s, chamferBox({-0.28f, 0.6f, -0.3f}, {0.28f, 0.74f, -0.28f}, 0.0f), Atlas::Walnut);
     return s;
 }
 
 MeshSurface HousePieces::clockCase() {
     MeshSurface s;
-    s.append(chamferBox({-0.27f, 0.0f, 0.0f}, {0.27f, 0.12f, 0.31f}, 0.01f));
-    s.append(chamferBox({-0.24f, 0.12f, 0.0f}, {0.24f, 0.6f, 0.28f}, 0.01f));
-    s.append(chamferBox({-0.26f, 0.6f, 0.0f}, {0.26f, 0.66f, 0.3f}, 0.01f));
+    add(s, chamferBox({-0.27f, 0.0f, 0.0f}, {0.27f, 0.12f, 0.31f}, 0.01f), Atlas::Walnut);
+    add(s, chamferBox({-0.24f, 0.12f, 0.0f}, {0.24f, 0.6f, 0.28f}, 0.01f), Atlas::Walnut);
+    add(s, chamferBox({-0.26f, 0.6f, 0.0f}, {0.26f, 0.66f, 0.3f}, 0.01f), Atlas::Walnut);
     // The open waist the pendulum swings in.
     for (float x : {-1.0f, 1.0f}) {
         const float a = x * 0.16f, b = x * 0.21f;
-        s.append(chamferBox({std::min(a, b), 0.66f, 0.0f}, {std::max(a, b), 1.5f, 0.25f}, 0.008f));
+        add(s, chamferBox({std::min(a, b), 0.66f, 0.0f}, {std::max(a, b), 1.5f, 0.25f}, 0.008f),
+            Atlas::Walnut);
     }
-    s.append(chamferBox({-0.16f, 0.66f, 0.0f}, {0.16f, 1.5f, 0.015f}, 0.0f));
-    s.append(chamferBox({-0.24f, 1.5f, 0.0f}, {0.24f, 1.56f, 0.29f}, 0.01f));
-    s.append(chamferBox({-0.23f, 1.56f, 0.0f}, {0.23f, 2.04f, 0.28f}, 0.01f));
-    s.append(chamferBox({-0.27f, 2.04f, 0.0f}, {0.27f, 2.1f, 0.31f}, 0.012f));
+    add(s, chamferBox({-0.16f, 0.66f, 0.0f}, {0.16f, 1.5f, 0.015f}, 0.0f), Atlas::Walnut);
+    add(s, chamferBox({-0.24f, 1.5f, 0.0f}, {0.24f, 1.56f, 0.29f}, 0.01f), Atlas::Walnut);
+    add(s, chamferBox({-0.23f, 1.56f, 0.0f}, {0.23f, 2.04f, 0.28f}, 0.01f), Atlas::Walnut);
+    add(s, chamferBox({-0.27f, 2.04f, 0.0f}, {0.27f, 2.1f, 0.31f}, 0.012f), Atlas::Walnut);
     // The dial, its hands and the finial.
     MeshSurface dial =
         turned({{0.0f, 0.0f}, {0.17f, 0.0f}, {0.175f, 0.012f}, {0.16f, 0.02f}, {0.0f, 0.02f}}, 12);
     dial.transform(Mat4::translation(0.0f, 1.8f, 0.28f) * Mat4::rotationX(kPi * 0.5f));
-    s.append(dial);
-    s.append(chamferBox({-0.006f, 1.8f, 0.3f}, {0.006f, 1.93f, 0.307f}, 0.0f));
+    add(s, dial, Atlas::Linen);
+    add(s, chamferBox({-0.006f, 1.8f, 0.3f}, {0.006f, 1.93f, 0.307f}, 0.0f), Atlas::Iron);
     MeshSurface hand = chamferBox({-0.005f, 0.0f, 0.3f}, {0.005f, 0.09f, 0.308f}, 0.0f);
     hand.transform(Mat4::translation(0.0f, 1.8f, 0.0f) * Mat4::rotationZ(-2.0f) *
                    Mat4::translation(0.0f, 0.0f, 0.0f));
-    s.append(hand);
-    s.append(turned({{0.0f, 2.1f}, {0.05f, 2.1f}, {0.04f, 2.16f}, {0.015f, 2.2f}, {0.0f, 2.22f}}, 6));
+    add(s, hand, Atlas::Iron);
+    add(s, turned({{0.0f, 2.1f}, {0.05f, 2.1f}, {0.04f, 2.16f}, {0.015f, 2.2f}, {0.0f, 2.22f}}, 6),
+        Atlas::Brass);
     return s;
 }
 
 MeshSurface HousePieces::pendulum() {
     MeshSurface s;
-    s.append(chamferBox({-0.006f, -0.72f, -0.004f}, {0.006f, 0.0f, 0.004f}, 0.0f));
+    add(s, chamferBox({-0.006f, -0.72f, -0.004f}, {0.006f, 0.0f, 0.004f}, 0.0f), Atlas::Brass);
     MeshSurface bob = turned({{0.0f, -0.012f}, {0.07f, -0.006f}, {0.07f, 0.006f}, {0.0f, 0.012f}}, 8);
     bob.transform(Mat4::translation(0.0f, -0.74f, 0.0f) * Mat4::rotationX(kPi * 0.5f));
-    s.append(bob);
+    add(s, bob, Atlas::Brass);
     return s;
 }
 
@@ -491,11 +555,14 @@ MeshSurface HousePieces::pictureFrame() {
     MeshSurface s;
     const float w = 0.3f, top = -0.03f, bottom = -0.78f, m = 0.07f;
     // The frame as one bevelled slab, the canvas set into it, a moon on the canvas.
-    s.append(chamferBox({-w, bottom, 0.0f}, {w, top, 0.035f}, 0.014f));
-    s.append(chamferBox({-w + m, bottom + m, 0.03f}, {w - m, top - m, 0.04f}, 0.0f));
+    add(s, chamferBox({-w, bottom, 0.0f}, {w, top, 0.035f}, 0.014f), Atlas::Brass);
+    MeshSurface canvas = chamferBox({-w + m, bottom + m, 0.03f}, {w - m, top - m, 0.04f}, 0.0f);
+    planarUVs(canvas, Vec3(-w + m, bottom + m, 0.0f), Vec3(w - m, top - m, 0.0f), 0, 1);
+    Atlas::place(canvas, Atlas::Painting);
+    s.append(canvas);
     MeshSurface moon = turned({{0.0f, 0.0f}, {0.05f, 0.0f}, {0.05f, 0.008f}, {0.0f, 0.01f}}, 6);
     moon.transform(Mat4::translation(0.08f, -0.3f, 0.038f) * Mat4::rotationX(kPi * 0.5f));
-    s.append(moon);
+    add(s, moon, Atlas::Ember);
     return s;
 }
 
@@ -509,19 +576,21 @@ MeshSurface HousePieces::mirror() {
         ring.emplace_back(0.42f * std::cos(a), 0.56f * std::sin(a), 0.04f);
         plate.emplace_back(0.42f * std::cos(a), 0.56f * std::sin(a));
     }
-    s.append(Primitives::sweep(Primitives::circle(0.04f, 4), ring, true, 0.5f));
+    add(s, Primitives::sweep(Primitives::circle(0.04f, 4), ring, true, 0.5f), Atlas::Brass, 4.0f);
     MeshSurface glass = Primitives::extrusion(plate, 0.012f, 0.003f, 1, 1.0f, 35.0f);
     glass.transform(Mat4::translation(0.0f, 0.0f, 0.02f));
+    planarUVs(glass, Vec3(-0.42f, -0.56f, 0.0f), Vec3(0.42f, 0.56f, 0.0f), 0, 1);
+    Atlas::place(glass, Atlas::Glass);
     s.append(glass);
     return s;
 }
 
 MeshSurface HousePieces::curtains() {
     MeshSurface s;
-    s.append(rod({-0.86f, 0.0f, 0.1f}, {0.86f, 0.0f, 0.1f}, 0.016f, 4));
+    add(s, rod({-0.86f, 0.0f, 0.1f}, {0.86f, 0.0f, 0.1f}, 0.016f, 4), Atlas::Brass);
     for (float x : {-0.9f, 0.9f})
-        s.append(
-            turned({{0.0f, -0.03f}, {0.035f, 0.0f}, {0.0f, 0.03f}}, 4, Mat4::translation(x, 0.0f, 0.1f)));
+        add(s, turned({{0.0f, -0.03f}, {0.035f, 0.0f}, {0.0f, 0.03f}}, 4, Mat4::translation(x, 0.0f, 0.1f)),
+            Atlas::Brass);
     // Two panels gathered to the sides, in folds; a single sheet, seen from
     // the room only (its back hangs against the window).
     const int nx = 6, ny = 2;
@@ -555,7 +624,7 @@ MeshSurface HousePieces::curtains() {
         }
         panel.smoothNormals(80.0f);
         panel.computeTangents();
-        s.append(panel);
+        add(s, panel, Atlas::OchreVelvet, 4.0f);
     }
     // The window's frosted pane behind the curtains, facing the room but lit
     // from behind: a light outside the window shows on it.
@@ -570,55 +639,59 @@ MeshSurface HousePieces::curtains() {
     pane.indices = {0, 2, 1, 0, 3, 2};
     pane.boxUVs(1.0f);
     pane.computeTangents();
-    s.append(pane);
+    add(s, pane, Atlas::Frost);
     return s;
 }
 
 MeshSurface HousePieces::chandelier() {
     // Hangs 1.9 m: the body at 1.7 m under the mount, the light in it.
     MeshSurface s;
-    s.append(turned({{0.0f, -0.04f}, {0.12f, -0.04f}, {0.0f, 0.0f}}, 6));
-    s.append(rod({0, -0.04f, 0}, {0, -1.7f, 0}, 0.012f, 4));
-    s.append(turned({{0.0f, -1.92f}, {0.05f, -1.89f}, {0.09f, -1.8f}, {0.03f, -1.7f}, {0.0f, -1.68f}}, 6));
+    add(s, turned({{0.0f, -0.04f}, {0.12f, -0.04f}, {0.0f, 0.0f}}, 6), Atlas::Brass);
+    add(s, rod({0, -0.04f, 0}, {0, -1.7f, 0}, 0.012f, 4), Atlas::Brass);
+    add(s, turned({{0.0f, -1.92f}, {0.05f, -1.89f}, {0.09f, -1.8f}, {0.03f, -1.7f}, {0.0f, -1.68f}}, 6),
+        Atlas::Brass);
     const int arms = 5;
     for (int k = 0; k < arms; ++k) {
         const float a = 2.0f * kPi * (k + 0.5f) / arms;
         const Vec3 dir(std::cos(a), 0.0f, std::sin(a));
         const Vec3 cup = dir * 0.38f + Vec3(0, -1.8f, 0);
-        s.append(rod(dir * 0.06f + Vec3(0, -1.84f, 0), cup, 0.011f, 4));
-        s.append(turned({{0.0f, 0.0f}, {0.04f, 0.03f}, {0.0f, 0.03f}}, 5,
-                        Mat4::translation(cup.x, cup.y - 0.01f, cup.z)));
-        s.append(rod(cup + Vec3(0, 0.02f, 0), cup + Vec3(0, 0.14f, 0), 0.012f, 4));
+        add(s, rod(dir * 0.06f + Vec3(0, -1.84f, 0), cup, 0.011f, 4), Atlas::Brass);
+        add(s,
+            turned({{0.0f, 0.0f}, {0.04f, 0.03f}, {0.0f, 0.03f}}, 5,
+                   Mat4::translation(cup.x, cup.y - 0.01f, cup.z)),
+            Atlas::Brass);
+        add(s, rod(cup + Vec3(0, 0.02f, 0), cup + Vec3(0, 0.14f, 0), 0.012f, 4), Atlas::Brass);
         // The candle's flame, lit by the chandelier's light in the middle.
         MeshSurface flame =
             Primitives::lathe({{0.0f, 0.0f}, {0.014f, 0.015f}, {0.0f, 0.05f}}, 4, 0.25f, 60.0f);
         flame.transform(Mat4::translation(cup.x, cup.y + 0.145f, cup.z));
         glowFromInside(flame);
-        s.append(flame);
+        add(s, flame, Atlas::Ember);
     }
     return s;
 }
 
 MeshSurface HousePieces::sideboard() {
     MeshSurface s;
-    s.append(chamferBox({-0.8f, 0.1f, 0.0f}, {0.8f, 0.86f, 0.48f}, 0.0f));
-    s.append(chamferBox({-0.84f, 0.86f, 0.0f}, {0.84f, 0.9f, 0.52f}, 0.012f));
+    add(s, chamferBox({-0.8f, 0.1f, 0.0f}, {0.8f, 0.86f, 0.48f}, 0.0f), Atlas::Walnut);
+    add(s, chamferBox({-0.84f, 0.86f, 0.0f}, {0.84f, 0.9f, 0.52f}, 0.012f), Atlas::Walnut);
     for (float x : {-0.74f, 0.74f})
         for (float z : {0.06f, 0.42f})
-            s.append(chamferBox({x - 0.03f, 0.0f, z - 0.03f}, {x + 0.03f, 0.1f, z + 0.03f}, 0.0f));
+            add(s, chamferBox({x - 0.03f, 0.0f, z - 0.03f}, {x + 0.03f, 0.1f, z + 0.03f}, 0.0f),
+                Atlas::Walnut);
     // Two cupboard doors under three drawers.
     for (int k = 0; k < 3; ++k) {
         const float x0 = -0.76f + k * 0.51f;
-        s.append(chamferBox({x0, 0.68f, 0.48f}, {x0 + 0.49f, 0.82f, 0.495f}, 0.0f));
+        add(s, chamferBox({x0, 0.68f, 0.48f}, {x0 + 0.49f, 0.82f, 0.495f}, 0.0f), Atlas::Walnut);
     }
-    s.append(chamferBox({-0.76f, 0.14f, 0.48f}, {-0.02f, 0.65f, 0.495f}, 0.0f));
-    s.append(chamferBox({0.02f, 0.14f, 0.48f}, {0.76f, 0.65f, 0.495f}, 0.0f));
+    add(s, chamferBox({-0.76f, 0.14f, 0.48f}, {-0.02f, 0.65f, 0.495f}, 0.0f), Atlas::Walnut);
+    add(s, chamferBox({0.02f, 0.14f, 0.48f}, {0.76f, 0.65f, 0.495f}, 0.0f), Atlas::Walnut);
     return s;
 }
 
 MeshSurface HousePieces::trunk() {
     MeshSurface s;
-    s.append(chamferBox({-0.45f, 0.0f, -0.26f}, {0.45f, 0.4f, 0.26f}, 0.015f));
+    add(s, chamferBox({-0.45f, 0.0f, -0.26f}, {0.45f, 0.4f, 0.26f}, 0.015f), Atlas::Leather);
     // The domed lid: an arch outline across the trunk, extruded along x.
     std::vector<Vec2> lid;
     for (int k = 0; k <= 6; ++k) {
@@ -627,32 +700,34 @@ MeshSurface HousePieces::trunk() {
     }
     MeshSurface dome = Primitives::extrusion(lid, 0.9f, 0.0f, 1, 1.0f, 30.0f);
     dome.transform(Mat4::rotationY(kPi * 0.5f));
-    s.append(dome);
+    add(s, dome, Atlas::Leather);
     for (float x : {-0.28f, 0.28f})
-        s.append(chamferBox({x - 0.04f, 0.0f, -0.27f}, {x + 0.04f, 0.4f, 0.27f}, 0.0f));
-    s.append(chamferBox({-0.46f, 0.37f, -0.27f}, {0.46f, 0.41f, 0.27f}, 0.0f));
+        add(s, chamferBox({x - 0.04f, 0.0f, -0.27f}, {x + 0.04f, 0.4f, 0.27f}, 0.0f), Atlas::Brass);
+    add(s, chamferBox({-0.46f, 0.37f, -0.27f}, {0.46f, 0.41f, 0.27f}, 0.0f), Atlas::Brass);
     return s;
 }
 
 MeshSurface HousePieces::candlestick() {
     MeshSurface s;
-    s.append(turned(
-        {{0.0f, 0.0f}, {0.05f, 0.0f}, {0.013f, 0.035f}, {0.011f, 0.16f}, {0.026f, 0.185f}, {0.0f, 0.19f}},
-        6));
-    s.append(rod({0, 0.18f, 0}, {0, 0.3f, 0}, 0.011f, 4));
+    add(s,
+        turned(
+            {{0.0f, 0.0f}, {0.05f, 0.0f}, {0.013f, 0.035f}, {0.011f, 0.16f}, {0.026f, 0.185f}, {0.0f, 0.19f}},
+            6),
+        Atlas::Brass);
+    add(s, rod({0, 0.18f, 0}, {0, 0.3f, 0}, 0.011f, 4), Atlas::Brass);
     return s;
 }
 
 MeshSurface HousePieces::wallPanel() {
     MeshSurface s;
-    s.append(chamferBox({-1.0f, 0.0f, 0.0f}, {1.0f, 3.0f, 0.04f}, 0.008f));
+    add(s, chamferBox({-1.0f, 0.0f, 0.0f}, {1.0f, 3.0f, 0.04f}, 0.008f), Atlas::Oak);
     // A skirting, a chair rail and two fielded panels in a moulded frame.
-    s.append(chamferBox({-1.0f, 0.0f, 0.04f}, {1.0f, 0.16f, 0.065f}, 0.008f));
-    s.append(chamferBox({-1.0f, 0.9f, 0.04f}, {1.0f, 0.95f, 0.07f}, 0.01f));
-    s.append(chamferBox({-1.0f, 2.88f, 0.04f}, {1.0f, 3.0f, 0.075f}, 0.012f));
+    add(s, chamferBox({-1.0f, 0.0f, 0.04f}, {1.0f, 0.16f, 0.065f}, 0.008f), Atlas::Oak);
+    add(s, chamferBox({-1.0f, 0.9f, 0.04f}, {1.0f, 0.95f, 0.07f}, 0.01f), Atlas::Oak);
+    add(s, chamferBox({-1.0f, 2.88f, 0.04f}, {1.0f, 3.0f, 0.075f}, 0.012f), Atlas::Oak);
     for (float x : {-0.5f, 0.5f}) {
-        s.append(chamferBox({x - 0.38f, 0.24f, 0.04f}, {x + 0.38f, 0.82f, 0.055f}, 0.012f));
-        s.append(chamferBox({x - 0.38f, 1.08f, 0.04f}, {x + 0.38f, 2.76f, 0.055f}, 0.012f));
+        add(s, chamferBox({x - 0.38f, 0.24f, 0.04f}, {x + 0.38f, 0.82f, 0.055f}, 0.012f), Atlas::Oak);
+        add(s, chamferBox({x - 0.38f, 1.08f, 0.04f}, {x + 0.38f, 2.76f, 0.055f}, 0.012f), Atlas::Oak);
     }
     return s;
 }
@@ -664,14 +739,14 @@ MeshSurface HousePieces::beam() {
 MeshSurface HousePieces::windowFrame() {
     MeshSurface s;
     const float w = 0.6f, h = 2.4f, f = 0.08f;
-    s.append(chamferBox({-w, 0.0f, -0.06f}, {-w + f, h, 0.06f}, 0.008f));
-    s.append(chamferBox({w - f, 0.0f, -0.06f}, {w, h, 0.06f}, 0.008f));
-    s.append(chamferBox({-w + f, h - f, -0.06f}, {w - f, h, 0.06f}, 0.008f));
-    s.append(chamferBox({-w + f, 0.0f, -0.06f}, {w - f, f, 0.06f}, 0.008f));
-    s.append(chamferBox({-0.02f, f, -0.03f}, {0.02f, h - f, 0.03f}, 0.004f));
+    add(s, chamferBox({-w, 0.0f, -0.06f}, {-w + f, h, 0.06f}, 0.008f), Atlas::Oak);
+    add(s, chamferBox({w - f, 0.0f, -0.06f}, {w, h, 0.06f}, 0.008f), Atlas::Oak);
+    add(s, chamferBox({-w + f, h - f, -0.06f}, {w - f, h, 0.06f}, 0.008f), Atlas::Oak);
+    add(s, chamferBox({-w + f, 0.0f, -0.06f}, {w - f, f, 0.06f}, 0.008f), Atlas::Oak);
+    add(s, chamferBox({-0.02f, f, -0.03f}, {0.02f, h - f, 0.03f}, 0.004f), Atlas::Oak);
     for (float y : {h * 0.36f, h * 0.7f})
-        s.append(chamferBox({-w + f, y - 0.02f, -0.03f}, {w - f, y + 0.02f, 0.03f}, 0.004f));
-    s.append(chamferBox({-w - 0.06f, -0.04f, -0.08f}, {w + 0.06f, 0.02f, 0.16f}, 0.01f));
+        add(s, chamferBox({-w + f, y - 0.02f, -0.03f}, {w - f, y + 0.02f, 0.03f}, 0.004f), Atlas::Oak);
+    add(s, chamferBox({-w - 0.06f, -0.04f, -0.08f}, {w + 0.06f, 0.02f, 0.16f}, 0.01f), Atlas::Oak);
     return s;
 }
 
@@ -698,13 +773,16 @@ MeshSurface HousePieces::arch() {
 MeshSurface HousePieces::crate() {
     MeshSurface s;
     const float h = 0.3f;
-    s.append(chamferBox({-h + 0.02f, 0.0f, -h + 0.02f}, {h - 0.02f, 2.0f * h - 0.03f, h - 0.02f}, 0.0f));
+    add(s, chamferBox({-h + 0.02f, 0.0f, -h + 0.02f}, {h - 0.02f, 2.0f * h - 0.03f, h - 0.02f}, 0.0f),
+        Atlas::Oak);
     // Corner posts and a rim round the lid.
     for (float x : {-1.0f, 1.0f})
         for (float z : {-1.0f, 1.0f})
-            s.append(chamferBox({x * h - 0.05f, 0.0f, z * h - 0.05f},
-                                {x * h + 0.05f, 2.0f * h - 0.03f, z * h + 0.05f}, 0.0f));
-    s.append(chamferBox({-h, 2.0f * h - 0.06f, -h}, {h, 2.0f * h, h}, 0.008f));
+            add(s,
+                chamferBox({x * h - 0.05f, 0.0f, z * h - 0.05f},
+                           {x * h + 0.05f, 2.0f * h - 0.03f, z * h + 0.05f}, 0.0f),
+                Atlas::Oak);
+    add(s, chamferBox({-h, 2.0f * h - 0.06f, -h}, {h, 2.0f * h, h}, 0.008f), Atlas::Oak);
     return s;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // The pieces of mesh "house" that are not the shell: furniture, fittings and
 // generic room parts, each modelled in metres about its own pivot (the
-// origin), with the texture coordinates of a one-metre repeat. HouseMesh.cpp
-// scales them to the world's decimetres and lists them bin by bin.
+// origin), each of its parts textured in its material's region of the
+// furniture atlas (FurnitureAtlas.h: velvet, walnut, brass, the rug, the
+// book spines, ...). HouseMesh.cpp scales them to the world's decimetres and
+// lists them bin by bin. chamferBox, rod and finish give the plain box or
+// bar UVs (one repeat per metre) that the atlas then maps.
 //
 // Facing: furniture that is sat on or walked up to faces +z (a chair's seat
 // front, a sofa's cushions); pieces that stand or hang against a wall have
