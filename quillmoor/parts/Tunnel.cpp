@@ -10,6 +10,8 @@
 #include "generators/Random.h"
 #include "loaders/Mesh.h"
 #include "parts/TunnelLightNodeOp.h"
+#include "parts/StreetGlow.h"
+#include "parts/StreetSky.h"
 #include "parts/TunnelNodeOp.h"
 #include "parts/WalkerSubModelImpostor.h"
 #include "post/BlitEngine.h"
@@ -51,6 +53,8 @@ constexpr int32_t kHouseFirst = 18, kHouseSplit = 37, kHouseEnd = 142;
 // What the shadow maps and the walk draw: the walkers, their cubes and
 // everything above them.
 constexpr int32_t kShadowMask = 2;
+// How bright the lit windows and lamps shine over their lit surfaces.
+constexpr float kGlowIntensity = 1.6f;
 // The road surface lies this far below the road mesh's own origin.
 constexpr float kSurfaceDrop = -2.7079f;
 
@@ -86,7 +90,8 @@ Ref<Scene> Tunnel::buildScene() {
     Ref<Program> dot3 = requireProgram("deferred/geometry_dot3");
     Ref<Mesh> walker = requireMesh("walker");
     Ref<Mesh> road = requireMesh("road");
-    if (!dot3 || !walker || !road) return {};
+    Ref<Program> street = requireProgram("marrow/street");
+    if (!dot3 || !walker || !road || !street) return {};
     if (!createCones()) return {};
 
     Ref<Group> root(new Group());
@@ -122,22 +127,29 @@ Ref<Scene> Tunnel::buildScene() {
                                &walkerOp))
         return {};
 
-    // The street: buildings and furniture in two materials, the water on the
-    // road marking the stencil, and what the water mirrors drawn behind it
-    // there.
-    Ref<VAOModel> roadModel = MeshSurfaces::meshModel(road.get(), dot3.get());
+    // The street: buildings and furniture in two materials (both finished
+    // from the street's atlas), the water on the road marking the stencil,
+    // and what the water mirrors drawn behind it there. All of it is drawn
+    // with the street's program, set once above the road's vertex array:
+    // switching programs below it would turn that array's attributes off.
+    builder.begin(false, false);
+    builder.setProgram(street.get());
+    Ref<Material> streetMaterial = builder.finish();
+    streetMaterial->mask = 0;
+    walkerModel->insertSibling(streetMaterial.get(), false);
+    Ref<VAOModel> roadModel = MeshSurfaces::meshModel(road.get(), street.get());
     if (!roadModel) return {};
     roadModel->mask = 0;
-    walkerModel->insertSibling(roadModel.get(), false);
+    streetMaterial->addChild(roadModel.get());
 
     builder.begin(true, false);
-    MeshSurfaces::addMaps(builder, "house-diff", "house-spec", "default-dot3");
+    MeshSurfaces::addMaps(builder, "street-diff", "street-spec", "street-dot3");
     Ref<Material> houses1 = builder.finish();
     roadModel->addChild(houses1.get());
     if (!loader->createObjects(houses1.get(), road.get(), kHouseFirst, kHouseSplit, 0)) return {};
 
     builder.begin(true, false);
-    MeshSurfaces::addMaps(builder, "house2-inv-diff", "house2-spec", "default-dot3");
+    MeshSurfaces::addMaps(builder, "street-diff", "street-spec", "street-dot3");
     Ref<Material> houses2 = builder.finish();
     houses1->insertSibling(houses2.get(), true);
     if (!loader->createObjects(houses2.get(), road.get(), kHouseSplit, kHouseEnd, 0)) return {};
@@ -161,8 +173,9 @@ Ref<Scene> Tunnel::buildScene() {
     surfaceModel->transform.position = Vec3(0.0f, kSurfaceDrop, 0.0f);
     surface->addChild(surfaceModel.get());
 
+    // The mirror image is the street's own ground floors, in their finishes.
     builder.begin(true, false);
-    MeshSurfaces::addMaps(builder, "metal-diff", "metal-spec", "metal-dot3");
+    MeshSurfaces::addMaps(builder, "street-diff", "street-spec", "street-dot3");
     DepthStencilState seeThroughState;
     seeThroughState.depthTest = true;
     seeThroughState.depthFunc = CompareFunc::Greater;
@@ -195,7 +208,9 @@ Ref<Scene> Tunnel::buildScene() {
     Ref<Scene> scene(new Scene(root.get()));
     scene->cacheTransforms();
 
-    if (!createDust({DustSeed, DustParticles, placeMote}) || !createEndText()) return {};
+    if (!createDust({DustSeed, DustParticles, placeMote}) || !createEndText() || !createSky() ||
+        !createGlow())
+        return {};
     return scene;
 }
 
@@ -221,6 +236,25 @@ Vec3 Tunnel::placeMote(Random& random, int32_t index, int32_t count) {
     return Vec3(x, y, z);
 }
 
+bool Tunnel::createSky() {
+    Ref<Program> program = requireProgram("marrow/sky");
+    if (!program) return false;
+    Ref<StreetSky> sky(new StreetSky());
+    if (!sky->create(program.get())) return false;
+    sky_ = sky;
+    return true;
+}
+
+bool Tunnel::createGlow() {
+    Ref<Program> program = requireProgram("marrow/glow");
+    Ref<Mesh> mesh = requireMesh("street-glow");
+    if (!program || !mesh) return false;
+    Ref<StreetGlow> glow(new StreetGlow());
+    if (!glow->create(mesh.get(), program.get())) return false;
+    glow_ = glow;
+    return true;
+}
+
 bool Tunnel::createEndText() {
     Ref<Program> program = requireProgram("marrow/loading");
     if (!program) return false;
@@ -240,6 +274,8 @@ bool Tunnel::createEndText() {
 }
 
 void Tunnel::terminate() {
+    sky_ = nullptr;
+    glow_ = nullptr;
     endSamplers_ = nullptr;
     endVertexArray_ = nullptr;
     endProgram_ = nullptr;
@@ -270,6 +306,9 @@ void Tunnel::update(float beat, float dt) {
 }
 
 void Tunnel::afterLighting(const LitFrame& frame) {
+    // The sky first: the beams and the end text are added over it.
+    if (sky_) sky_->render(frame);
+    if (glow_) glow_->render(frame, kGlowIntensity);
     if (lightCones_ && drawsCones(frame.beat)) lightCones_->render(frame, shadowLights_);
     if (drawsEndText(frame.beat)) drawEndText(frame.device, frame.beat);
 }

@@ -20,6 +20,8 @@ namespace qm {
 
 class LightCones;
 class Random;
+class StreetGlow;
+class StreetSky;
 
 // The last part (beats 356 to 490): figures walking down a wet street through
 // a canyon of buildings, lit by searchlights that throw the walkers' shadows
@@ -80,22 +82,30 @@ public:
     const std::vector<ember::Ref<ember::Node>>& impostorSources() const { return impostorSources_; }
     LightCones* lightCones() const { return lightCones_.get(); }
     ember::Program* endProgram() const { return endProgram_.get(); }
+    StreetSky* sky() const { return sky_.get(); }
+    StreetGlow* glow() const { return glow_.get(); }
     // The see-through material's impostors, in the order they are drawn.
     ember::Node* seeThrough() const { return seeThrough_.get(); }
 
 protected:
-    // The light cones in the breakdown, the end text after 452; after the dust.
+    // The night sky where no surface was drawn, the street's lit windows and
+    // lamps, the light cones in the breakdown, the end text after 452; after
+    // the dust.
     void afterLighting(const LitFrame& frame) override;
 
 private:
     bool createCones();
     bool createEndText();
+    bool createSky();
+    bool createGlow();
     void drawEndText(ember::Device* device, float beat);
 
     // The composite's exposure as the parameter file gives it (the
     // composite's own default until one is read).
     float exposure_ = 1.0f;
     ember::Ref<LightCones> lightCones_;
+    ember::Ref<StreetSky> sky_;
+    ember::Ref<StreetGlow> glow_;
     std::vector<ember::Ref<ember::Node>> shadowLights_;
     std::vector<ember::Ref<ember::Framebuffer>> shadowFramebuffers_;
     std::vector<ember::Ref<ember::Node>> impostorSources_;

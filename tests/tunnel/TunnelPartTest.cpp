@@ -41,6 +41,10 @@ using qmgen::LightwaveItem;
 using qmgen::LightwaveSceneWriter;
 
 constexpr int32_t kDust = Tunnel::DustParticles;
+// What every frame adds after the dust: the sky's full-screen strip and the
+// glow mesh made here (one quad).
+constexpr int32_t kSky = 2, kGlow = 2;
+constexpr int32_t kEvery = kDust + kSky + kGlow;
 constexpr int32_t kConeTriangles = 72 * 6;  // 72 filled rings of 8 points: 6 triangles each
 
 // Counts what afterLighting sends down the pipeline (points and triangles).
@@ -102,7 +106,8 @@ protected:
         registerLightPrograms(true);
         registerRealPrograms();
         ASSERT_TRUE(loadVoxelProgram()) << posttest::readLog();
-        for (const char* p : {"marrow/vs_draw", "marrow/dust", "marrow/volslice2", "marrow/loading"})
+        for (const char* p : {"marrow/vs_draw", "marrow/dust", "marrow/volslice2", "marrow/loading", "marrow/sky",
+                              "marrow/street", "marrow/glow"})
             ASSERT_TRUE(registerDemoProgram(p)) << p;
 
         auto& textures = textureRegistry();
@@ -127,6 +132,8 @@ protected:
         const uint8_t white[4] = {255, 255, 255, 255};
         textures.add("white", makeTexture(1, 1, TextureFormat::RGBA8, white));
         textures.add("endtext", makeTexture(1, 1, TextureFormat::RGBA8, white));
+        for (const char* t : {"street-diff", "street-spec", "street-dot3"})
+            textures.add(t, makeTexture(1, 1, TextureFormat::RGBA8, white));
         textures.add("circle", loadContentTexture("circle.png", true));
         textures.add("saltogpepper", loadContentTexture("saltogpepper.png", false));
 
@@ -144,6 +151,9 @@ protected:
                                      boxAt({0, -1.0f, 0}, {3.0f, 0.5f, 3.0f})},
                                     "road"));
         meshRegistry().add("cubes", makeBins({boxAt({0, 0, 0}, {0.5f, 0.5f, 0.5f})}, "cubes"));
+        lighttest::MeshData window;
+        window.quad({-1.0f, 1.0f, -5.4f}, {2.0f, 0, 0}, {0, 1.0f, 0});
+        meshRegistry().add("street-glow", makeBins({window}, "street-glow"));
         std::filesystem::create_directories("data/scenes");
     }
 
@@ -256,7 +266,7 @@ TEST_F(TunnelPart, SixProjectorsRenderFourShadowMapsEveryFrameAndSixCones) {
             EXPECT_LT(nearestDepth(maps_[i].get()), 0.999f) << "map " << i << " at " << beat;
     }
     // Every projector's cone in the breakdown, the fifth and sixth too.
-    EXPECT_EQ(part_->primitives, kDust + 6 * kConeTriangles);
+    EXPECT_EQ(part_->primitives, kEvery + 6 * kConeTriangles);
     EXPECT_EQ(posttest::readLog().find("GL_INVALID"), std::string::npos) << posttest::readLog();
 }
 
@@ -266,13 +276,13 @@ TEST_F(TunnelPart, ConesFromBeat436UntilJustBefore448TheEndTextAfter452) {
         float beat;
         int32_t primitives;
     };
-    const Case cases[] = {{435.9f, kDust},
-                          {436.0f, kDust + 2 * kConeTriangles},
-                          {447.9f, kDust + 2 * kConeTriangles},
-                          {448.0f, kDust},
-                          {452.0f, kDust},
-                          {452.1f, kDust + 2},
-                          {480.0f, kDust + 2}};
+    const Case cases[] = {{435.9f, kEvery},
+                          {436.0f, kEvery + 2 * kConeTriangles},
+                          {447.9f, kEvery + 2 * kConeTriangles},
+                          {448.0f, kEvery},
+                          {452.0f, kEvery},
+                          {452.1f, kEvery + 2},
+                          {480.0f, kEvery + 2}};
     for (const Case& c : cases) {
         frame(c.beat);
         EXPECT_EQ(part_->primitives, c.primitives) << c.beat;

@@ -9,6 +9,10 @@
 // Both lead with part 3 and use 32-bit indices, so that part is the same
 // bytes in both files and the road's vertex array draws the walker item's
 // bin exactly.
+//
+// - "street-glow" (models/street-glow.rmzh): what of the street shines by
+//   its own light (lit windows, shop fronts, lamps), placed in the world, one
+//   part; the Tunnel adds it to the lit picture over the same surfaces.
 #include <cstdio>
 #include <future>
 #include <string>
@@ -28,8 +32,12 @@ bool writeTunnelMeshes(const std::string& dataDir) {
     // Every part is built by a task of its own; the results are added in part
     // order, so the files do not depend on which task finishes first.
     std::vector<std::future<MeshSurface>> roadParts;
-    for (int k = 0; k < partCount; ++k)
-        roadParts.push_back(std::async(std::launch::async, [&street, k] { return street.build(k); }));
+    std::vector<MeshSurface> glows(static_cast<size_t>(partCount));
+    for (int k = 0; k < partCount; ++k) {
+        MeshSurface* glow = &glows[static_cast<size_t>(k)];
+        roadParts.push_back(
+            std::async(std::launch::async, [&street, k, glow] { return street.build(k, glow); }));
+    }
     std::vector<std::future<MeshSurface>> pieces;
     for (int w = 0; w < 2; ++w)
         for (int k = 0; k < TunnelFigures::PieceCount; ++k)
@@ -46,6 +54,17 @@ bool writeTunnelMeshes(const std::string& dataDir) {
         road.beginPart(street.partPlan()[static_cast<size_t>(k)].label);
         road.add(part);
     }
+    MeshSurface glowing;
+    for (int k = 0; k < partCount; ++k)
+        for (const ember::Mat4& frame : street.framesOf(k)) {
+            MeshSurface placed = glows[static_cast<size_t>(k)];
+            placed.transform(frame);
+            glowing.append(placed);
+        }
+    MeshBuilder glow;
+    glow.beginPart("glow");
+    glow.add(glowing);
+    glow.setIndexSize(4);
 
     MeshBuilder walker;
     std::vector<MeshSurface> built;
@@ -67,13 +86,15 @@ bool writeTunnelMeshes(const std::string& dataDir) {
                     walker.add(piece);
                 }
     }
-    std::printf("tunnel-meshes: road %zu triangles in %d parts (mirror %zu), walkers %zu triangles\n",
-                roadTriangles, partCount, mirror.triangleCount(), figureTriangles);
+    std::printf("tunnel-meshes: road %zu triangles in %d parts (mirror %zu), walkers %zu triangles, "
+                "glow %zu triangles\n",
+                roadTriangles, partCount, mirror.triangleCount(), figureTriangles, glowing.triangleCount());
     for (MeshBuilder* m : {&road, &walker}) {
         m->setLeading(TunnelStreet::ReflectionPart);
         m->setIndexSize(4);
     }
-    return road.write(dataDir + "/models/road.rmzh") && walker.write(dataDir + "/models/walker.rmzh");
+    return road.write(dataDir + "/models/road.rmzh") && walker.write(dataDir + "/models/walker.rmzh") &&
+           glow.write(dataDir + "/models/street-glow.rmzh");
 }
 
 }  // namespace

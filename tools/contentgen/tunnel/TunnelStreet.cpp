@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Primitives.h"
+#include "StreetAtlas.h"
 #include "TileNoise.h"
 
 namespace qmgen {
@@ -16,10 +17,28 @@ using ember::Vec4;
 namespace {
 
 constexpr float kPi = 3.14159265f;
-// Metres per repeat of the house textures on the buildings.
-constexpr float kWallScale = 2.5f;
-constexpr float kTrimScale = 1.0f;
-constexpr float kRoadScale = 0.12f;
+
+// A surface's finish: its tile of the street atlas and the metres one
+// repeat of it covers.
+struct Finish {
+    StreetAtlas::Tile tile;
+    float scale;
+};
+constexpr Finish kIron{StreetAtlas::Iron, 1.0f};
+constexpr Finish kStone{StreetAtlas::Stone, 1.0f};
+constexpr Finish kPaintedWood{StreetAtlas::Door, 1.2f};
+constexpr Finish kSign{StreetAtlas::Signboard, 4.0f};
+constexpr Finish kLamp{StreetAtlas::GlassLit, 1.0f};
+
+// The finishes of one building's front, the share of its windows lit from
+// inside, and where copies of its lit glass go for the glow pass (none for
+// the mirror image, which the water shows by its own light).
+struct Facade {
+    Finish wall, trim, frame;
+    uint32_t seed;
+    float lit;
+    MeshSurface* glow;
+};
 
 // A flat quad from corner o along edges a (texture u) and b (texture v); it
 // faces a x b. Texture coordinates come from the position, so neighbouring
@@ -39,6 +58,22 @@ void quad(MeshSurface& s, const Vec3& o, const Vec3& a, const Vec3& b, float uvS
     }
     const uint32_t idx[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
     s.indices.insert(s.indices.end(), idx, idx + 6);
+}
+
+// The same quad in a finish: texture coordinates shifted by whole repeats
+// (the tile repeats, so nothing shows) to stay near zero, then put into the
+// finish's tile of the atlas.
+void quad(MeshSurface& s, const Vec3& o, const Vec3& a, const Vec3& b, const Finish& f) {
+    MeshSurface q;
+    quad(q, o, a, b, f.scale);
+    StreetAtlas::assign(q, f.tile);
+    s.append(q);
+}
+
+// A primitive's mesh in a finish, appended to s.
+void add(MeshSurface& s, MeshSurface piece, const Finish& f) {
+    StreetAtlas::assign(piece, f.tile);
+    s.append(piece);
 }
 
 // A planar quad through four corners in order, facing the side `facing`
@@ -65,7 +100,7 @@ void quad4(MeshSurface& s, const Vec3 (&p)[4], const Vec3& facing, const Vec3& u
 // An axis-aligned box from lo to hi, every face outward, textures upright on
 // the sides. Faces listed in skip (bit 0 +x, 1 -x, 2 +y, 3 -y, 4 +z, 5 -z)
 // are left out where they would never be seen.
-void box(MeshSurface& s, const Vec3& lo, const Vec3& hi, float uvScale, unsigned skip = 0) {
+void box(MeshSurface& s, const Vec3& lo, const Vec3& hi, const Finish& uvScale, unsigned skip = 0) {
     const Vec3 d = hi - lo;
     if (!(skip & 1)) quad(s, {hi.x, lo.y, hi.z}, {0, 0, -d.z}, {0, d.y, 0}, uvScale);
     if (!(skip & 2)) quad(s, {lo.x, lo.y, lo.z}, {0, 0, d.z}, {0, d.y, 0}, uvScale);
@@ -78,10 +113,10 @@ void box(MeshSurface& s, const Vec3& lo, const Vec3& hi, float uvScale, unsigned
 constexpr unsigned kNoBottom = 8, kNoBack = 32;
 
 // A bevelled box placed at centre c.
-void bevelled(MeshSurface& s, const Vec3& c, const Vec3& half, float bevel, float uvScale = kTrimScale) {
-    MeshSurface b = Primitives::bevelledBox(half, bevel, 1, uvScale);
+void bevelled(MeshSurface& s, const Vec3& c, const Vec3& half, float bevel, const Finish& f = kIron) {
+    MeshSurface b = Primitives::bevelledBox(half, bevel, 1, f.scale);
     b.transform(Mat4::translation(c.x, c.y, c.z));
-    s.append(b);
+    add(s, b, f);
 }
 
 struct Rect {
@@ -91,8 +126,17 @@ struct Rect {
 // A façade band: the wall plane z = 0 (facing +z) over [x0, x1] x [y0, y1]
 // with rectangular openings recessed by depth. The wall is cut into piers
 // between the openings' columns and spandrels between openings of a column.
+// What shows through an opening: a door where it starts at the ground, a
+// shop's lit window on a shop floor, else a window, lit by chance.
+Finish glassOf(const Rect& h, const Facade& f, bool shopFloor) {
+    if (h.y0 < 0.01f) return kPaintedWood;
+    const float chance = TileNoise::hash(int(std::floor(h.x0 * 3.0f + h.y0 * 7.0f)), int(h.y0 * 11.0f), f.seed);
+    if (shopFloor) return {chance < 0.8f ? StreetAtlas::ShopLit : StreetAtlas::GlassDark, 3.0f};
+    return {chance < f.lit ? StreetAtlas::GlassLit : StreetAtlas::GlassDark, 2.5f};
+}
+
 void wallWithOpenings(MeshSurface& s, float x0, float x1, float y0, float y1, const std::vector<Rect>& holes,
-                      float depth) {
+                      float depth, const Facade& f, bool shopFloor = false) {
     std::vector<float> xs = {x0, x1};
     for (const Rect& h : holes) xs.push_back(h.x0), xs.push_back(h.x1);
     std::sort(xs.begin(), xs.end());
@@ -107,31 +151,33 @@ void wallWithOpenings(MeshSurface& s, float x0, float x1, float y0, float y1, co
         std::sort(gaps.begin(), gaps.end());
         float y = y0;
         for (const auto& g : gaps) {
-            if (g.first > y + 1e-4f) quad(s, {a, y, 0}, {b - a, 0, 0}, {0, g.first - y, 0}, kWallScale);
+            if (g.first > y + 1e-4f) quad(s, {a, y, 0}, {b - a, 0, 0}, {0, g.first - y, 0}, f.wall);
             y = std::max(y, g.second);
         }
-        if (y1 > y + 1e-4f) quad(s, {a, y, 0}, {b - a, 0, 0}, {0, y1 - y, 0}, kWallScale);
+        if (y1 > y + 1e-4f) quad(s, {a, y, 0}, {b - a, 0, 0}, {0, y1 - y, 0}, f.wall);
     }
     for (const Rect& h : holes) {
         const float w = h.x1 - h.x0, ht = h.y1 - h.y0;
-        quad(s, {h.x0, h.y0, 0}, {0, 0, -depth}, {0, ht, 0}, kTrimScale);
-        quad(s, {h.x1, h.y0, -depth}, {0, 0, depth}, {0, ht, 0}, kTrimScale);
-        quad(s, {h.x0, h.y0, 0}, {w, 0, 0}, {0, 0, -depth}, kTrimScale);
-        quad(s, {h.x0, h.y1, -depth}, {w, 0, 0}, {0, 0, depth}, kTrimScale);
-        quad(s, {h.x0, h.y0, -depth}, {w, 0, 0}, {0, ht, 0}, kWallScale);
+        quad(s, {h.x0, h.y0, 0}, {0, 0, -depth}, {0, ht, 0}, f.trim);
+        quad(s, {h.x1, h.y0, -depth}, {0, 0, depth}, {0, ht, 0}, f.trim);
+        quad(s, {h.x0, h.y0, 0}, {w, 0, 0}, {0, 0, -depth}, f.trim);
+        quad(s, {h.x0, h.y1, -depth}, {w, 0, 0}, {0, 0, depth}, f.trim);
+        const Finish glass = glassOf(h, f, shopFloor);
+        quad(s, {h.x0, h.y0, -depth}, {w, 0, 0}, {0, ht, 0}, glass);
+        if (f.glow && StreetAtlas::glows(glass.tile)) quad(*f.glow, {h.x0, h.y0, -depth}, {w, 0, 0}, {0, ht, 0}, glass);
     }
 }
 
 // A window set into an opening: frame bars and a sill.
-void windowFrame(MeshSurface& s, const Rect& r, float depth, bool transom) {
+void windowFrame(MeshSurface& s, const Rect& r, float depth, bool transom, const Facade& f) {
     const float z = -depth + 0.06f;
     const float cx = (r.x0 + r.x1) * 0.5f;
-    box(s, {cx - 0.035f, r.y0, z - 0.05f}, {cx + 0.035f, r.y1, z + 0.02f}, kTrimScale, kNoBack);
+    box(s, {cx - 0.035f, r.y0, z - 0.05f}, {cx + 0.035f, r.y1, z + 0.02f}, f.frame, kNoBack);
     if (transom) {
         const float ty = r.y0 + (r.y1 - r.y0) * 0.7f;
-        box(s, {r.x0, ty - 0.035f, z - 0.05f}, {r.x1, ty + 0.035f, z + 0.02f}, kTrimScale, kNoBack);
+        box(s, {r.x0, ty - 0.035f, z - 0.05f}, {r.x1, ty + 0.035f, z + 0.02f}, f.frame, kNoBack);
     }
-    box(s, {r.x0 - 0.08f, r.y0 - 0.07f, 0.0f}, {r.x1 + 0.08f, r.y0, 0.12f}, kTrimScale, kNoBack);
+    box(s, {r.x0 - 0.08f, r.y0 - 0.07f, 0.0f}, {r.x1 + 0.08f, r.y0, 0.12f}, f.trim, kNoBack);
 }
 
 // Storeys of windows, the ground floor left to the caller.
@@ -157,7 +203,8 @@ std::vector<Rect> gridHoles(float width, float height, const Grid& g) {
 
 // The shared ground floor: a shop front (a wide recessed window, a door, a
 // fascia board above, sometimes an awning) or a plain entrance.
-void groundFloor(MeshSurface& s, float width, float ground, uint32_t seed, bool shop, bool mirror) {
+void groundFloor(MeshSurface& s, float width, float ground, uint32_t seed, bool shop, bool mirror,
+                 const Facade& f) {
     std::vector<Rect> holes;
     const float door = 1.2f;
     const float doorX = width * (0.2f + 0.6f * TileNoise::hash(int(seed), 3, 77u));
@@ -172,36 +219,39 @@ void groundFloor(MeshSurface& s, float width, float ground, uint32_t seed, bool 
             if (x + 1.4f < doorX - door * 0.5f - 0.3f || x > doorX + door * 0.5f + 0.3f)
                 holes.push_back({x, 1.1f, x + 1.4f, 2.9f});
     }
-    wallWithOpenings(s, 0.0f, width, 0.0f, ground, holes, shop ? 0.45f : 0.3f);
-    for (size_t i = 1; i < holes.size(); ++i) windowFrame(s, holes[i], shop ? 0.45f : 0.3f, !shop);
+    wallWithOpenings(s, 0.0f, width, 0.0f, ground, holes, shop ? 0.45f : 0.3f, f, shop);
+    for (size_t i = 1; i < holes.size(); ++i) windowFrame(s, holes[i], shop ? 0.45f : 0.3f, !shop, f);
     // A plinth along the foot of the front.
-    box(s, {0.0f, 0.0f, 0.0f}, {width, 0.45f, 0.08f}, kTrimScale, kNoBack | kNoBottom);
+    box(s, {0.0f, 0.0f, 0.0f}, {width, 0.45f, 0.08f}, f.trim, kNoBack | kNoBottom);
     if (shop) {
         // The fascia board the shop's name would be on, and an awning on some.
-        box(s, {0.3f, 3.25f, 0.0f}, {width - 0.3f, 4.0f, 0.16f}, kTrimScale, kNoBack | kNoBottom);
+        box(s, {0.3f, 3.25f, 0.0f}, {width - 0.3f, 4.0f, 0.16f}, kSign, kNoBack | kNoBottom);
         if (TileNoise::hash(int(seed), 5, 78u) > 0.45f && !mirror) {
             MeshSurface awning;
+            const Finish cloth{TileNoise::hash(int(seed), 6, 78u) > 0.5f ? StreetAtlas::PaintRed
+                                                                           : StreetAtlas::PaintTeal,
+                               1.5f};
             const float y = 3.15f, out = 1.3f;
-            quad(awning, {0.4f, y, out}, {width - 0.8f, 0, 0}, {0, 0.6f, -out}, kTrimScale);
-            quad(awning, {width - 0.4f, y, out}, {-(width - 0.8f), 0, 0}, {0, -0.25f, 0}, kTrimScale);
-            quad(awning, {width - 0.4f, y, out}, {-(width - 0.8f), 0, 0}, {0, 0.6f, -out}, kTrimScale);
+            quad(awning, {0.4f, y, out}, {width - 0.8f, 0, 0}, {0, 0.6f, -out}, cloth);
+            quad(awning, {width - 0.4f, y, out}, {-(width - 0.8f), 0, 0}, {0, -0.25f, 0}, cloth);
+            quad(awning, {width - 0.4f, y, out}, {-(width - 0.8f), 0, 0}, {0, 0.6f, -out}, cloth);
             s.append(awning);
         }
     }
 }
 
 // The top of a building: a cornice and a parapet.
-void cornice(MeshSurface& s, float width, float height, float depth) {
-    box(s, {-0.15f, height - 0.9f, 0.0f}, {width + 0.15f, height - 0.6f, 0.45f}, kTrimScale, kNoBack);
-    box(s, {-0.05f, height - 0.6f, 0.0f}, {width + 0.05f, height, 0.2f}, kTrimScale, kNoBack);
+void cornice(MeshSurface& s, float width, float height, float depth, const Facade& f) {
+    box(s, {-0.15f, height - 0.9f, 0.0f}, {width + 0.15f, height - 0.6f, 0.45f}, f.trim, kNoBack);
+    box(s, {-0.05f, height - 0.6f, 0.0f}, {width + 0.05f, height, 0.2f}, f.trim, kNoBack);
     // The roof, seen from the high cameras.
-    quad(s, {0.0f, height - 0.2f, 0.0f}, {width, 0, 0}, {0, 0, -depth}, kWallScale);
+    quad(s, {0.0f, height - 0.2f, 0.0f}, {width, 0, 0}, {0, 0, -depth}, Finish{StreetAtlas::Concrete, 3.0f});
 }
 
 // The sides and back, visible where a neighbour is lower.
-void shell(MeshSurface& s, float width, float height, float depth) {
-    quad(s, {0.0f, 0.0f, -depth}, {0, 0, depth}, {0, height, 0}, kWallScale);
-    quad(s, {width, 0.0f, 0.0f}, {0, 0, -depth}, {0, height, 0}, kWallScale);
+void shell(MeshSurface& s, float width, float height, float depth, const Facade& f) {
+    quad(s, {0.0f, 0.0f, -depth}, {0, 0, depth}, {0, height, 0}, f.wall);
+    quad(s, {width, 0.0f, 0.0f}, {0, 0, -depth}, {0, height, 0}, f.wall);
 }
 
 // An iron fire escape: landings at each storey joined by zigzag stairs.
@@ -209,11 +259,11 @@ void fireEscape(MeshSurface& s, float x0, float x1, float first, float storey, f
     const float out = 1.1f;
     int k = 0;
     for (float y = first; y < top; y += storey, ++k) {
-        box(s, {x0, y - 0.08f, 0.0f}, {x1, y, out}, kTrimScale);
+        box(s, {x0, y - 0.08f, 0.0f}, {x1, y, out}, kIron);
         // Railing: top rail and posts.
-        box(s, {x0, y + 0.95f, out - 0.04f}, {x1, y + 1.0f, out}, kTrimScale);
+        box(s, {x0, y + 0.95f, out - 0.04f}, {x1, y + 1.0f, out}, kIron);
         for (float x = x0; x <= x1 + 1e-3f; x += (x1 - x0) / 4.0f)
-            box(s, {x - 0.02f, y, out - 0.04f}, {x + 0.02f, y + 0.95f, out}, kTrimScale);
+            box(s, {x - 0.02f, y, out - 0.04f}, {x + 0.02f, y + 0.95f, out}, kIron);
         if (y + storey < top) {
             // A flight from this landing to the next, alternating direction.
             const bool right = k % 2 == 0;
@@ -222,20 +272,53 @@ void fireEscape(MeshSurface& s, float x0, float x1, float first, float storey, f
             const Vec3 along = b - a;
             const Vec3 side(0, 0, 0.6f);
             MeshSurface flight;
-            quad(flight, a, along, side, kTrimScale);
-            quad(flight, a + side, along * 1.0f, Vec3(0, 0, -0.6f), kTrimScale);
-            s.append(flight);
+            quad(flight, a, along, side, 1.0f);
+            quad(flight, a + side, along * 1.0f, Vec3(0, 0, -0.6f), 1.0f);
+            add(s, flight, kIron);
             // Stringers.
             for (float z : {0.22f, 0.88f}) {
-                MeshSurface rail = Primitives::sweep(Primitives::circle(0.025f, 5),
-                                                     {Vec3(sx, y + 0.9f, z), Vec3(ex, y + storey + 0.9f, z)});
-                s.append(rail);
+                add(s,
+                    Primitives::sweep(Primitives::circle(0.025f, 5),
+                                      {Vec3(sx, y + 0.9f, z), Vec3(ex, y + storey + 0.9f, z)}),
+                    kIron);
             }
         }
     }
     // The drop ladder's rails below the first landing.
     for (float x : {x0 + 0.2f, x0 + 0.6f})
-        box(s, {x, first - 2.2f, out - 0.1f}, {x + 0.04f, first, out - 0.06f}, kTrimScale);
+        box(s, {x, first - 2.2f, out - 0.1f}, {x + 0.04f, first, out - 0.06f}, kIron);
+}
+
+// How a lot's building is finished: its wall (brick, render, concrete or
+// stone by its style and seed), stone trim, painted or iron window frames,
+// and how many of its windows are lit this late.
+Facade facadeOf(const TunnelLayout::Lot& lot, MeshSurface* glow) {
+    const float pick = TileNoise::hash(int(lot.seed), 2, 91u);
+    const Finish brickRed{StreetAtlas::BrickRed, 2.5f}, sooty{StreetAtlas::BrickSooty, 2.5f};
+    const Finish cream{StreetAtlas::RenderCream, 3.0f}, slate{StreetAtlas::RenderSlate, 3.0f};
+    const Finish concrete{StreetAtlas::Concrete, 3.0f}, ashlar{StreetAtlas::Stone, 2.0f};
+    switch (lot.style) {
+        case TunnelLayout::Tenement:
+            return {pick < 0.45f ? brickRed : (pick < 0.75f ? cream : sooty), kStone, kStone, lot.seed, 0.32f,
+                    glow};
+        case TunnelLayout::Office:
+            return {concrete, {StreetAtlas::Concrete, 1.0f}, kIron, lot.seed, 0.22f, glow};
+        case TunnelLayout::Warehouse:
+            return {sooty, kStone, kIron, lot.seed, 0.12f, glow};
+        case TunnelLayout::Tower:
+            return {ashlar, {StreetAtlas::Concrete, 1.0f}, kIron, lot.seed, 0.3f, glow};
+        case TunnelLayout::Townhouse:
+            return {pick < 0.5f ? slate : cream, kStone, kPaintedWood, lot.seed, 0.45f, glow};
+        default:
+            return {sooty, kStone, kIron, lot.seed, 0.0f, glow};
+    }
+}
+
+// The glazing of a townhouse's bay, lit by chance like its windows.
+void bayWindow(MeshSurface& s, const Vec3& lo, const Vec3& hi, const Facade& f) {
+    const Finish glass = glassOf({lo.x, lo.y, hi.x, hi.y}, f, false);
+    box(s, lo, hi, glass, kNoBack);
+    if (f.glow && StreetAtlas::glows(glass.tile)) quad(*f.glow, {lo.x, lo.y, hi.z}, {hi.x - lo.x, 0, 0}, {0, hi.y - lo.y, 0}, glass);
 }
 
 // A building's front on its lot. For the mirror image (mirror true) only its
@@ -245,26 +328,27 @@ void fireEscape(MeshSurface& s, float x0, float x1, float first, float storey, f
 // that light the street below, fill the puddles with black. Without them a
 // puddle shows the lit shop fronts near the kerb and, elsewhere, its own
 // gleam.
-MeshSurface building(const TunnelLayout::Lot& lot, bool mirror) {
+MeshSurface building(const TunnelLayout::Lot& lot, bool mirror, MeshSurface* glow) {
     MeshSurface s;
     const float width = lot.x1 - lot.x0;
     const float height = lot.height;
     const float depth = 14.0f;
     const uint32_t seed = lot.seed;
     const float h1 = TileNoise::hash(int(seed), 1, 90u);
+    const Facade f = facadeOf(lot, mirror ? nullptr : glow);
     switch (lot.style) {
         case TunnelLayout::Tenement: {
             Grid g{4.2f, 3.1f, std::max(2, int(width / 2.8f)), 1.15f, 1.75f, 0.85f};
-            groundFloor(s, width, g.ground, seed, true, mirror);
+            groundFloor(s, width, g.ground, seed, true, mirror, f);
             // A string course over the shop floor.
-            box(s, {0.0f, g.ground - 0.1f, 0.0f}, {width, g.ground + 0.12f, 0.22f}, kTrimScale, kNoBack);
+            box(s, {0.0f, g.ground - 0.1f, 0.0f}, {width, g.ground + 0.12f, 0.22f}, f.trim, kNoBack);
             if (mirror) break;
             const std::vector<Rect> holes = gridHoles(width, height, g);
-            wallWithOpenings(s, 0.0f, width, g.ground, height - 0.9f, holes, 0.32f);
+            wallWithOpenings(s, 0.0f, width, g.ground, height - 0.9f, holes, 0.32f, f);
             for (const Rect& r : holes) {
-                windowFrame(s, r, 0.32f, true);
+                windowFrame(s, r, 0.32f, true, f);
                 // A lintel over each window.
-                box(s, {r.x0 - 0.12f, r.y1, 0.0f}, {r.x1 + 0.12f, r.y1 + 0.22f, 0.07f}, kTrimScale, kNoBack);
+                box(s, {r.x0 - 0.12f, r.y1, 0.0f}, {r.x1 + 0.12f, r.y1 + 0.22f, 0.07f}, f.trim, kNoBack);
             }
             if (h1 > 0.35f) {
                 const float bay = width / g.bays;
@@ -272,26 +356,26 @@ MeshSurface building(const TunnelLayout::Lot& lot, bool mirror) {
                 fireEscape(s, bay * b0 + 0.15f, bay * (b0 + 2 <= g.bays ? b0 + 2 : b0 + 1) - 0.15f,
                            g.ground + g.storey, g.storey, height - 1.5f);
             }
-            cornice(s, width, height, depth);
+            cornice(s, width, height, depth, f);
             break;
         }
         case TunnelLayout::Office: {
             // Ribbon windows between spandrel bands, vertical fins.
-            groundFloor(s, width, 4.8f, seed, false, mirror);
-            box(s, {0.0f, 4.55f, 0.0f}, {width, 4.85f, 0.5f}, kTrimScale, kNoBack);
+            groundFloor(s, width, 4.8f, seed, false, mirror, f);
+            box(s, {0.0f, 4.55f, 0.0f}, {width, 4.85f, 0.5f}, f.trim, kNoBack);
             if (mirror) break;
             std::vector<Rect> holes;
             const float storey = 3.6f;
             for (float base = 4.8f; base + storey <= height - 1.0f; base += storey)
                 holes.push_back({0.5f, base + 0.9f, width - 0.5f, base + 3.0f});
-            wallWithOpenings(s, 0.0f, width, 4.8f, height - 0.9f, holes, 0.28f);
+            wallWithOpenings(s, 0.0f, width, 4.8f, height - 0.9f, holes, 0.28f, f);
             const int fins = std::max(3, int(width / 1.8f));
-            for (int f = 0; f <= fins; ++f) {
-                const float x = 0.5f + (width - 1.0f) * f / fins;
-                box(s, {x - 0.06f, 4.8f, -0.25f}, {x + 0.06f, height - 0.9f, 0.35f}, kTrimScale,
+            for (int k = 0; k <= fins; ++k) {
+                const float x = 0.5f + (width - 1.0f) * k / fins;
+                box(s, {x - 0.06f, 4.8f, -0.25f}, {x + 0.06f, height - 0.9f, 0.35f}, f.trim,
                     kNoBack | kNoBottom);
             }
-            cornice(s, width, height, depth);
+            cornice(s, width, height, depth, f);
             break;
         }
         case TunnelLayout::Warehouse: {
@@ -303,31 +387,31 @@ MeshSurface building(const TunnelLayout::Lot& lot, bool mirror) {
             for (float x = 0.9f; x + 1.6f < width - 0.6f; x += 3.2f)
                 if (x + 1.6f < doorX - doorW * 0.5f - 0.4f || x > doorX + doorW * 0.5f + 0.4f)
                     ground.push_back({x, 1.4f, x + 1.6f, 3.8f});
-            wallWithOpenings(s, 0.0f, width, 0.0f, 4.8f, ground, 0.35f);
-            for (size_t i = 1; i < ground.size(); ++i) windowFrame(s, ground[i], 0.35f, true);
+            wallWithOpenings(s, 0.0f, width, 0.0f, 4.8f, ground, 0.35f, f);
+            for (size_t i = 1; i < ground.size(); ++i) windowFrame(s, ground[i], 0.35f, true, f);
             // The door's slats.
             for (float y = 0.3f; y < 4.0f; y += 0.32f)
                 box(s, {doorX - doorW * 0.5f, y, -0.33f}, {doorX + doorW * 0.5f, y + 0.06f, -0.27f},
-                    kTrimScale, kNoBack);
+                    f.trim, kNoBack);
             if (mirror) break;
             Grid g{4.8f, 4.2f, std::max(2, int(width / 3.2f)), 1.6f, 2.6f, 0.8f};
             const std::vector<Rect> holes = gridHoles(width, height, g);
-            wallWithOpenings(s, 0.0f, width, 4.8f, height - 0.9f, holes, 0.35f);
-            for (const Rect& r : holes) windowFrame(s, r, 0.35f, true);
+            wallWithOpenings(s, 0.0f, width, 4.8f, height - 0.9f, holes, 0.35f, f);
+            for (const Rect& r : holes) windowFrame(s, r, 0.35f, true, f);
             // Brick piers between the bays.
             for (int b = 0; b <= g.bays; ++b) {
                 const float x = width * b / g.bays;
-                box(s, {x - 0.22f, 0.0f, 0.0f}, {x + 0.22f, height - 0.9f, 0.14f}, kTrimScale,
+                box(s, {x - 0.22f, 0.0f, 0.0f}, {x + 0.22f, height - 0.9f, 0.14f}, f.trim,
                     kNoBack | kNoBottom);
             }
             if (h1 < 0.7f)
                 fireEscape(s, width * 0.55f, width * 0.55f + 3.4f, 4.8f + 4.2f, 4.2f, height - 1.5f);
-            cornice(s, width, height, depth);
+            cornice(s, width, height, depth, f);
             break;
         }
         case TunnelLayout::Tower: {
             // Strong vertical piers, a setback crown.
-            groundFloor(s, width, 5.5f, seed, true, mirror);
+            groundFloor(s, width, 5.5f, seed, true, mirror, f);
             if (mirror) break;
             const float storey = 3.4f;
             const int bays = std::max(3, int(width / 2.4f));
@@ -337,35 +421,41 @@ MeshSurface building(const TunnelLayout::Lot& lot, bool mirror) {
             for (float base = 5.5f; base + storey <= shaft - 0.5f; base += storey)
                 for (int b = 0; b < bays; ++b)
                     holes.push_back({bay * b + 0.35f, base + 0.7f, bay * (b + 1) - 0.35f, base + 2.9f});
-            wallWithOpenings(s, 0.0f, width, 5.5f, shaft, holes, 0.3f);
+            wallWithOpenings(s, 0.0f, width, 5.5f, shaft, holes, 0.3f, f);
             for (int b = 0; b <= bays; ++b) {
                 const float x = bay * b;
-                box(s, {x - 0.18f, 5.5f, 0.0f}, {x + 0.18f, shaft + 1.2f, 0.45f}, kTrimScale,
+                box(s, {x - 0.18f, 5.5f, 0.0f}, {x + 0.18f, shaft + 1.2f, 0.45f}, f.trim,
                     kNoBack | kNoBottom);
             }
-            box(s, {-0.1f, shaft - 0.3f, 0.0f}, {width + 0.1f, shaft + 0.3f, 0.6f}, kTrimScale, kNoBack);
+            box(s, {-0.1f, shaft - 0.3f, 0.0f}, {width + 0.1f, shaft + 0.3f, 0.6f}, f.trim, kNoBack);
             {
                 // The crown set back from the front, with its own narrow windows.
                 const float inset = 1.8f;
-                MeshSurface crown;
+                MeshSurface crown, crownGlow;
+                Facade crownFacade = f;
+                crownFacade.glow = f.glow ? &crownGlow : nullptr;
                 std::vector<Rect> top;
                 for (float base = shaft + 0.5f; base + 2.6f < height - 1.2f; base += storey)
                     for (int b = 1; b < bays - 1; ++b)
                         top.push_back({bay * b + 0.5f, base + 0.5f, bay * (b + 1) - 0.5f, base + 2.7f});
-                wallWithOpenings(crown, inset, width - inset, shaft, height, top, 0.25f);
+                wallWithOpenings(crown, inset, width - inset, shaft, height, top, 0.25f, crownFacade);
                 crown.transform(Mat4::translation(0.0f, 0.0f, -inset));
                 s.append(crown);
-                quad(s, {0.0f, shaft + 0.3f, 0.0f}, {width, 0, 0}, {0, 0, -inset}, kWallScale);
+                if (f.glow) {
+                    crownGlow.transform(Mat4::translation(0.0f, 0.0f, -inset));
+                    f.glow->append(crownGlow);
+                }
+                quad(s, {0.0f, shaft + 0.3f, 0.0f}, {width, 0, 0}, {0, 0, -inset}, f.wall);
                 quad(s, {inset, height, -inset}, {width - 2.0f * inset, 0, 0}, {0, 0, -(depth - inset)},
-                     kWallScale);
-                quad(s, {inset, shaft, -depth}, {0, 0, depth - inset}, {0, height - shaft, 0}, kWallScale);
+                     f.wall);
+                quad(s, {inset, shaft, -depth}, {0, 0, depth - inset}, {0, height - shaft, 0}, f.wall);
                 quad(s, {width - inset, shaft, -inset}, {0, 0, -(depth - inset)}, {0, height - shaft, 0},
-                     kWallScale);
+                     f.wall);
                 // An aerial mast.
                 MeshSurface mast =
                     Primitives::lathe({{0.0f, 0.0f}, {0.12f, 0.0f}, {0.05f, 7.0f}, {0.0f, 7.2f}}, 6);
                 mast.transform(Mat4::translation(width * 0.5f, height, -depth * 0.5f));
-                s.append(mast);
+                add(s, mast, kIron);
             }
             break;
         }
@@ -374,53 +464,53 @@ MeshSurface building(const TunnelLayout::Lot& lot, bool mirror) {
             Grid g{3.6f, 3.2f, 2, 1.0f, 1.9f, 0.8f};
             std::vector<Rect> ground = {{width * 0.62f, 0.6f, width * 0.62f + 1.2f, 3.0f},
                                         {0.9f, 1.2f, 2.4f, 3.0f}};
-            wallWithOpenings(s, 0.0f, width, 0.0f, g.ground, ground, 0.35f);
-            windowFrame(s, ground[1], 0.35f, true);
+            wallWithOpenings(s, 0.0f, width, 0.0f, g.ground, ground, 0.35f, f);
+            windowFrame(s, ground[1], 0.35f, true, f);
             // Stoop: three steps up to the door.
             for (int k = 0; k < 3; ++k)
                 box(s, {width * 0.62f - 0.2f, 0.0f, 0.0f},
-                    {width * 0.62f + 1.4f, 0.2f * (k + 1), 1.2f - 0.35f * k}, kTrimScale,
+                    {width * 0.62f + 1.4f, 0.2f * (k + 1), 1.2f - 0.35f * k}, f.trim,
                     kNoBack | kNoBottom);
             if (mirror) break;
             std::vector<Rect> holes = gridHoles(width, height, g);
-            wallWithOpenings(s, 0.0f, width, g.ground, height - 0.9f, holes, 0.3f);
-            for (const Rect& r : holes) windowFrame(s, r, 0.3f, false);
+            wallWithOpenings(s, 0.0f, width, g.ground, height - 0.9f, holes, 0.3f, f);
+            for (const Rect& r : holes) windowFrame(s, r, 0.3f, false, f);
             // The bay: a box standing out over two storeys.
             if (height > 9.0f) {
                 const float top = std::min(height - 1.5f, g.ground + 2.0f * g.storey);
-                box(s, {width * 0.18f, g.ground + 0.4f, 0.0f}, {width * 0.82f, top, 0.7f}, kWallScale,
+                box(s, {width * 0.18f, g.ground + 0.4f, 0.0f}, {width * 0.82f, top, 0.7f}, f.wall,
                     kNoBack);
                 for (float y = g.ground + 1.2f; y + 1.6f < top; y += g.storey)
-                    box(s, {width * 0.25f, y, 0.7f}, {width * 0.75f, y + 1.6f, 0.74f}, kTrimScale, kNoBack);
+                    bayWindow(s, {width * 0.25f, y, 0.7f}, {width * 0.75f, y + 1.6f, 0.74f}, f);
             }
-            cornice(s, width, height, depth);
+            cornice(s, width, height, depth, f);
             break;
         }
         default: {
             // A yard: a wall with a gate, a billboard on legs above it.
             std::vector<Rect> gate = {{width * 0.3f, 0.0f, width * 0.3f + 3.0f, 2.6f}};
-            wallWithOpenings(s, 0.0f, width, 0.0f, 3.0f, gate, 0.15f);
+            wallWithOpenings(s, 0.0f, width, 0.0f, 3.0f, gate, 0.15f, f);
             for (float x = width * 0.3f + 0.1f; x < width * 0.3f + 3.0f; x += 0.18f)
-                box(s, {x, 0.0f, -0.12f}, {x + 0.04f, 2.5f, -0.08f}, kTrimScale, kNoBack);
-            box(s, {0.0f, 3.0f, -0.3f}, {width, 3.15f, 0.05f}, kTrimScale);
+                box(s, {x, 0.0f, -0.12f}, {x + 0.04f, 2.5f, -0.08f}, kIron, kNoBack);
+            box(s, {0.0f, 3.0f, -0.3f}, {width, 3.15f, 0.05f}, f.trim);
             if (!mirror) {
                 // The billboard.
                 const float bw = std::min(width - 1.0f, 8.0f), bx = (width - bw) * 0.5f;
                 for (float x : {bx + 0.8f, bx + bw - 0.8f})
-                    box(s, {x - 0.12f, 3.0f, -2.2f}, {x + 0.12f, 7.0f, -1.96f}, kTrimScale);
-                box(s, {bx, 7.0f, -2.1f}, {bx + bw, 10.5f, -1.8f}, kWallScale);
-                box(s, {bx - 0.1f, 6.9f, -2.15f}, {bx + bw + 0.1f, 7.05f, -1.5f}, kTrimScale);
+                    box(s, {x - 0.12f, 3.0f, -2.2f}, {x + 0.12f, 7.0f, -1.96f}, kIron);
+                box(s, {bx, 7.0f, -2.1f}, {bx + bw, 10.5f, -1.8f}, Finish{StreetAtlas::Signboard, 8.0f});
+                box(s, {bx - 0.1f, 6.9f, -2.15f}, {bx + bw + 0.1f, 7.05f, -1.5f}, f.trim);
             }
             // The back of the yard: the wall of the building behind.
-            if (!mirror) quad(s, {0.0f, 0.0f, -depth}, {width, 0, 0}, {0, 14.0f, 0}, kWallScale);
+            if (!mirror) quad(s, {0.0f, 0.0f, -depth}, {width, 0, 0}, {0, 14.0f, 0}, f.wall);
             return s;
         }
     }
-    shell(s, width, height, depth);
+    shell(s, width, height, depth, f);
     return s;
 }
 
-MeshSurface lampPost() {
+MeshSurface lampPost(MeshSurface* glow) {
     MeshSurface s;
     // Cast base, a tapering pole, a collar; the arm curves out over the road.
     s.append(Primitives::lathe({{0.0f, 0.0f},
@@ -434,20 +524,22 @@ MeshSurface lampPost() {
                                 {0.06f, 6.3f},
                                 {0.0f, 6.36f}},
                                12, 1.0f));
+    StreetAtlas::assign(s, StreetAtlas::Iron);
     std::vector<Vec3> arm;
     for (int i = 0; i <= 8; ++i) {
         const float t = i / 8.0f;
         const float a = t * kPi * 0.5f;
         arm.push_back(Vec3(0.0f, 6.0f + 0.6f * std::sin(a), 0.6f * (1.0f - std::cos(a)) + 1.4f * t));
     }
-    s.append(Primitives::sweep(Primitives::circle(0.05f, 8), arm));
+    add(s, Primitives::sweep(Primitives::circle(0.05f, 8), arm), kIron);
     // The head: a housing over a diffuser that faces the road.
     MeshSurface housing = Primitives::bevelledBox({0.2f, 0.08f, 0.42f}, 0.05f, 2);
     housing.transform(Mat4::translation(0.0f, 6.66f, 2.0f));
-    s.append(housing);
+    add(s, housing, kIron);
     MeshSurface diffuser = Primitives::bevelledBox({0.15f, 0.035f, 0.33f}, 0.03f, 2);
     diffuser.transform(Mat4::translation(0.0f, 6.56f, 2.02f));
-    s.append(diffuser);
+    add(s, diffuser, kLamp);
+    if (glow) add(*glow, diffuser, kLamp);
     return s;
 }
 
@@ -466,38 +558,39 @@ MeshSurface searchlight() {
                                          16, 0.5f);
     drum.transform(Mat4::rotationX(kPi * 0.5f));
     drum.transform(Mat4::translation(0.0f, 0.0f, 0.05f));
-    s.append(drum);
-    for (float x : {-0.27f, 0.27f}) box(s, {x - 0.03f, -0.05f, -0.08f}, {x + 0.03f, 0.3f, 0.08f}, kTrimScale);
-    box(s, {-0.3f, 0.3f, -0.08f}, {0.3f, 0.36f, 0.08f}, kTrimScale);
+    add(s, drum, kIron);
+    for (float x : {-0.27f, 0.27f}) box(s, {x - 0.03f, -0.05f, -0.08f}, {x + 0.03f, 0.3f, 0.08f}, kIron);
+    box(s, {-0.3f, 0.3f, -0.08f}, {0.3f, 0.36f, 0.08f}, kIron);
     // Cooling fins on the back.
     for (int k = 0; k < 4; ++k) {
         const float z = -0.24f + 0.06f * k;
-        box(s, {-0.2f, -0.2f, z}, {0.2f, 0.2f, z + 0.015f}, kTrimScale);
+        box(s, {-0.2f, -0.2f, z}, {0.2f, 0.2f, z + 0.015f}, kIron);
     }
     return s;
 }
 
 // The dry road: carriageway, kerbs and sidewalks, and the floor of the
-// tunnel, in strips of 20 m so no triangle spans the whole street. It wears
-// the warm material at a tenth of a metre per repeat, where the motif of that
-// texture melts into the grain of worn asphalt.
+// tunnel, in strips of 20 m so no triangle spans the whole street: asphalt
+// on the carriageway and the tunnel's floor, paving slabs on the sidewalks,
+// stone kerbs.
 MeshSurface pavement() {
     MeshSurface s;
     const float x0 = TunnelLayout::StreetBegin, x1 = TunnelLayout::GateFront, x2 = TunnelLayout::TunnelEnd;
     const float k = TunnelLayout::KerbZ, f = TunnelLayout::FacadeZ, h = TunnelLayout::KerbHeight;
     const float a = TunnelLayout::ArchHalfWidth;
+    const Finish road{StreetAtlas::Asphalt, 4.0f}, slabs{StreetAtlas::Paving, 2.0f};
     for (float x = x0; x < x2 - 1e-3f; x += 20.0f) {
         const float xe = std::min(x + 20.0f, x2);
         const float xs = std::min(xe, x1);
         if (x < x1 - 1e-3f) {
-            quad(s, {x, 0.0f, k}, {xs - x, 0, 0}, {0, 0, -2.0f * k}, kRoadScale);
+            quad(s, {x, 0.0f, k}, {xs - x, 0, 0}, {0, 0, -2.0f * k}, road);
             // Sidewalks and kerb faces.
-            quad(s, {x, h, f}, {xs - x, 0, 0}, {0, 0, k - f}, kRoadScale);
-            quad(s, {xs, 0.0f, k}, {-(xs - x), 0, 0}, {0, h, 0}, kRoadScale);
-            quad(s, {x, h, -k}, {xs - x, 0, 0}, {0, 0, k - f}, kRoadScale);
-            quad(s, {x, 0.0f, -k}, {xs - x, 0, 0}, {0, h, 0}, kRoadScale);
+            quad(s, {x, h, f}, {xs - x, 0, 0}, {0, 0, k - f}, slabs);
+            quad(s, {xs, 0.0f, k}, {-(xs - x), 0, 0}, {0, h, 0}, kStone);
+            quad(s, {x, h, -k}, {xs - x, 0, 0}, {0, 0, k - f}, slabs);
+            quad(s, {x, 0.0f, -k}, {xs - x, 0, 0}, {0, h, 0}, kStone);
         }
-        if (xs < xe) quad(s, {xs, 0.0f, a}, {xe - xs, 0, 0}, {0, 0, -2.0f * a}, kRoadScale);
+        if (xs < xe) quad(s, {xs, 0.0f, a}, {xe - xs, 0, 0}, {0, 0, -2.0f * a}, road);
     }
     return s;
 }
@@ -576,33 +669,42 @@ MeshSurface water() {
 // The gate closing the street, with the tunnel mouth through it.
 // A tenement across the street's start: a camera looking back down the street
 // sees a façade there instead of the open end.
-MeshSurface streetEnd() {
+MeshSurface streetEnd(MeshSurface* glow) {
     MeshSurface s;
     const float width = 2.0f * (TunnelLayout::FacadeZ + 6.0f), height = 30.0f;
     const Grid g{4.2f, 3.1f, int(width / 2.8f), 1.15f, 1.75f, 0.85f};
-    groundFloor(s, width, g.ground, 0x51E7u, true, false);
-    box(s, {0.0f, g.ground - 0.1f, 0.0f}, {width, g.ground + 0.12f, 0.22f}, kTrimScale, kNoBack);
+    MeshSurface lit;
+    const Facade f{{StreetAtlas::BrickRed, 2.5f}, kStone, kStone, 0x51E7u, 0.35f, glow ? &lit : nullptr};
+    groundFloor(s, width, g.ground, 0x51E7u, true, false, f);
+    box(s, {0.0f, g.ground - 0.1f, 0.0f}, {width, g.ground + 0.12f, 0.22f}, f.trim, kNoBack);
     const std::vector<Rect> holes = gridHoles(width, height, g);
-    wallWithOpenings(s, 0.0f, width, g.ground, height - 0.9f, holes, 0.32f);
+    wallWithOpenings(s, 0.0f, width, g.ground, height - 0.9f, holes, 0.32f, f);
     for (const Rect& r : holes) {
-        windowFrame(s, r, 0.32f, true);
-        box(s, {r.x0 - 0.12f, r.y1, 0.0f}, {r.x1 + 0.12f, r.y1 + 0.22f, 0.07f}, kTrimScale, kNoBack);
+        windowFrame(s, r, 0.32f, true, f);
+        box(s, {r.x0 - 0.12f, r.y1, 0.0f}, {r.x1 + 0.12f, r.y1 + 0.22f, 0.07f}, f.trim, kNoBack);
     }
-    cornice(s, width, height, 14.0f);
+    cornice(s, width, height, 14.0f, f);
     // Its face (+z) turned to look up the street (+x), centred across it.
-    s.transform(Mat4::translation(TunnelLayout::StreetBegin, 0.0f, 0.5f * width) *
-                Mat4::rotationY(0.5f * kPi));
+    const Mat4 place =
+        Mat4::translation(TunnelLayout::StreetBegin, 0.0f, 0.5f * width) * Mat4::rotationY(0.5f * kPi);
+    s.transform(place);
+    if (glow) {
+        lit.transform(place);
+        glow->append(lit);
+    }
     return s;
 }
 
-MeshSurface gate() {
-    MeshSurface s = streetEnd();
+MeshSurface gate(MeshSurface* glow) {
+    MeshSurface s = streetEnd(glow);
+    const Finish wall{StreetAtlas::Stone, 2.0f};
+    MeshSurface spandrels;
     const float gx = TunnelLayout::GateFront, depth = TunnelLayout::GateBack - TunnelLayout::GateFront;
     const float a = TunnelLayout::ArchHalfWidth, spring = TunnelLayout::ArchHeight - a;
     const float wide = TunnelLayout::FacadeZ + 6.0f, height = 34.0f;
     // The front wall around the arch (facing -x).
     auto front = [&](float z0, float z1, float y0, float y1) {
-        quad(s, {gx, y0, z0}, {0, 0, z1 - z0}, {0, y1 - y0, 0}, kWallScale);
+        quad(s, {gx, y0, z0}, {0, 0, z1 - z0}, {0, y1 - y0, 0}, wall);
     };
     front(-wide, -a, 0.0f, height);
     front(a, wide, 0.0f, height);
@@ -615,49 +717,51 @@ MeshSurface gate() {
         const Vec3 q0(gx, spring + a, p0.z), q1(gx, spring + a, p1.z);
         // Spandrel between the arch and the line above it.
         const Vec3 corners[4] = {p0, p1, q1, q0};
-        quad4(s, corners, Vec3(-1, 0, 0), Vec3(0, 0, 1), kWallScale);
+        quad4(spandrels, corners, Vec3(-1, 0, 0), Vec3(0, 0, 1), wall.scale);
     }
+    add(s, spandrels, wall);
     // Voussoirs framing the arch, a keystone, a deep cornice band.
     for (int i = 0; i <= n; i += 2) {
         const float t = kPi * i / n;
         const Vec3 c(gx - 0.15f, spring + (a + 0.5f) * std::sin(t), (a + 0.5f) * std::cos(t));
         MeshSurface stone = Primitives::bevelledBox({0.2f, 0.5f, 0.35f}, 0.04f, 1);
         stone.transform(Mat4::translation(c.x, c.y, c.z) * Mat4::rotationX(0.5f * kPi - t));
-        s.append(stone);
+        add(s, stone, kStone);
     }
-    box(s, {gx - 0.6f, 11.0f, -wide}, {gx, 11.6f, wide}, kTrimScale, 1);
-    box(s, {gx - 0.9f, height - 1.4f, -wide}, {gx, height - 0.8f, wide}, kTrimScale, 1);
+    box(s, {gx - 0.6f, 11.0f, -wide}, {gx, 11.6f, wide}, kStone, 1);
+    box(s, {gx - 0.9f, height - 1.4f, -wide}, {gx, height - 0.8f, wide}, kStone, 1);
     // Tall slit windows above the arch, and blind arcades either side.
     for (float z : {-3.0f, -1.0f, 1.0f, 3.0f}) {
-        box(s, {gx - 0.05f, 14.0f, z - 0.45f}, {gx + 0.4f, 26.0f, z + 0.45f}, kTrimScale, 1);
+        box(s, {gx - 0.05f, 14.0f, z - 0.45f}, {gx + 0.4f, 26.0f, z + 0.45f}, kStone, 1);
     }
     for (float side : {-1.0f, 1.0f})
         for (float z = a + 2.5f; z < wide - 1.0f; z += 3.2f)
-            box(s, {gx - 0.3f, 0.0f, side * z - 0.35f}, {gx, 9.0f, side * z + 0.35f}, kTrimScale, 1);
+            box(s, {gx - 0.3f, 0.0f, side * z - 0.35f}, {gx, 9.0f, side * z + 0.35f}, kStone, 1);
     // Its sides and roof.
-    quad(s, {gx + depth, 0.0f, -wide}, {-depth, 0, 0}, {0, height, 0}, kWallScale);
-    quad(s, {gx, 0.0f, wide}, {depth, 0, 0}, {0, height, 0}, kWallScale);
-    quad(s, {gx, height, -wide}, {0, 0, 2.0f * wide}, {depth, 0, 0}, kWallScale);
+    quad(s, {gx + depth, 0.0f, -wide}, {-depth, 0, 0}, {0, height, 0}, wall);
+    quad(s, {gx, 0.0f, wide}, {depth, 0, 0}, {0, height, 0}, wall);
+    quad(s, {gx, height, -wide}, {0, 0, 2.0f * wide}, {depth, 0, 0}, wall);
     return s;
 }
 
 // The tunnel behind the gate: straight walls, a vault, strip lights along
 // its crown.
-MeshSurface tunnel() {
+MeshSurface tunnel(MeshSurface* glow) {
     MeshSurface s;
+    const Finish lining{StreetAtlas::BrickSooty, 2.5f};
     const float x0 = TunnelLayout::GateFront, x1 = TunnelLayout::TunnelEnd;
     const float a = TunnelLayout::ArchHalfWidth, spring = TunnelLayout::ArchHeight - a;
     for (float x = x0; x < x1 - 1e-3f; x += 12.0f) {
         const float l = std::min(12.0f, x1 - x);
-        quad(s, {x, 0.0f, -a}, {l, 0, 0}, {0, spring, 0}, kWallScale);
-        quad(s, {x + l, 0.0f, a}, {-l, 0, 0}, {0, spring, 0}, kWallScale);
+        quad(s, {x, 0.0f, -a}, {l, 0, 0}, {0, spring, 0}, lining);
+        quad(s, {x + l, 0.0f, a}, {-l, 0, 0}, {0, spring, 0}, lining);
         const int n = 12;
         for (int i = 0; i < n; ++i) {
             const float t0 = kPi * i / n, t1 = kPi * (i + 1) / n;
             const Vec3 p0(x, spring + a * std::sin(t0), a * std::cos(t0));
             const Vec3 p1(x, spring + a * std::sin(t1), a * std::cos(t1));
             // Inside the vault, facing its axis.
-            quad(s, p1, Vec3(l, 0, 0), p0 - p1, kWallScale);
+            quad(s, p1, Vec3(l, 0, 0), p0 - p1, lining);
         }
         // Ribs at each segment joint.
         for (int i = 0; i < 12; ++i) {
@@ -665,13 +769,16 @@ MeshSurface tunnel() {
             const Vec3 c(x, spring + (a - 0.1f) * std::sin(t), (a - 0.1f) * std::cos(t));
             MeshSurface rib = Primitives::bevelledBox({0.15f, 0.16f, a * kPi / 24.0f + 0.02f}, 0.03f, 1);
             rib.transform(Mat4::translation(c.x, c.y, c.z) * Mat4::rotationX(0.5f * kPi - t));
-            s.append(rib);
+            add(s, rib, kStone);
         }
         // Lamp housings along the crown.
-        box(s, {x + 4.0f, spring + a - 0.45f, -0.3f}, {x + 8.0f, spring + a - 0.3f, 0.3f}, kTrimScale);
+        box(s, {x + 4.0f, spring + a - 0.45f, -0.3f}, {x + 8.0f, spring + a - 0.3f, 0.3f}, kIron, 4);
+        // The lamp's diffuser under its housing, glowing.
+        quad(s, {x + 4.0f, spring + a - 0.46f, 0.28f}, {4.0f, 0, 0}, {0, 0, -0.56f}, kLamp);
+        if (glow) quad(*glow, {x + 4.0f, spring + a - 0.46f, 0.28f}, {4.0f, 0, 0}, {0, 0, -0.56f}, kLamp);
     }
     // A wall closing the far end.
-    quad(s, {x1, 0.0f, -a}, {0, 0, 2.0f * a}, {0, spring + a, 0}, kWallScale);
+    quad(s, {x1, 0.0f, -a}, {0, 0, 2.0f * a}, {0, spring + a, 0}, lining);
     return s;
 }
 
@@ -683,13 +790,41 @@ MeshSurface brackets() {
         const float wallZ = side * TunnelLayout::FacadeZ;
         const Vec3 j = m.joint;
         box(s, {j.x - 0.25f, j.y - 0.4f, std::min(wallZ, wallZ - side * 0.05f)},
-            {j.x + 0.25f, j.y + 0.25f, std::max(wallZ, wallZ - side * 0.05f)}, kTrimScale);
+            {j.x + 0.25f, j.y + 0.25f, std::max(wallZ, wallZ - side * 0.05f)}, kIron);
         const float z0 = std::min(wallZ, j.z), z1 = std::max(wallZ, j.z);
-        box(s, {j.x - 0.05f, j.y + 0.36f, z0}, {j.x + 0.05f, j.y + 0.46f, z1}, kTrimScale);
+        box(s, {j.x - 0.05f, j.y + 0.36f, z0}, {j.x + 0.05f, j.y + 0.46f, z1}, kIron);
         box(s, {j.x - 0.12f, j.y - 0.5f, (wallZ + j.z) * 0.5f - 0.1f},
-            {j.x + 0.12f, j.y - 0.3f, (wallZ + j.z) * 0.5f + 0.1f}, kTrimScale);
+            {j.x + 0.12f, j.y - 0.3f, (wallZ + j.z) * 0.5f + 0.1f}, kIron);
     }
     return s;
+}
+
+// A half disc of dark wheel well on the car's side (side -1 or +1 in z)
+// over the wheel at x.
+void wheelArch(MeshSurface& s, float x, float side) {
+    MeshSurface arch;
+    const int n = 12;
+    const float r = 0.42f, z = side * 0.866f, cy = 0.32f;
+    MeshVertex centre;
+    centre.position = Vec3(x, cy, z);
+    centre.normal = Vec3(0, 0, side);
+    centre.tangent = Vec4(1, 0, 0, 1);
+    centre.uv = Vec2(0.5f, 0.0f);
+    arch.vertices.push_back(centre);
+    for (int i = 0; i <= n; ++i) {
+        const float t = kPi * i / n;
+        MeshVertex v = centre;
+        v.position = Vec3(x + r * std::cos(t), cy + r * std::sin(t), z);
+        v.uv = Vec2(0.5f + 0.5f * std::cos(t), std::sin(t));
+        arch.vertices.push_back(v);
+    }
+    for (int i = 0; i < n; ++i) {
+        const uint32_t a = uint32_t(i + 1), b = uint32_t(i + 2);
+        // Wound to face +z or -z with the side.
+        const uint32_t idx[3] = {0, side > 0 ? a : b, side > 0 ? b : a};
+        arch.indices.insert(arch.indices.end(), idx, idx + 3);
+    }
+    add(s, arch, {StreetAtlas::Asphalt, 1.0f});
 }
 
 MeshSurface car(int variant) {
@@ -719,10 +854,11 @@ MeshSurface car(int variant) {
                   {0.45f, 1.38f},  {-1.0f, 1.4f},  {-1.75f, 0.98f}, {-2.25f, 0.92f}};
         p.glass = {{-1.6f, 0.98f}, {0.95f, 0.98f}, {0.4f, 1.32f}, {-0.95f, 1.34f}};
     }
-    s.append(Primitives::extrusion(p.body, 1.72f, 0.09f, 2, 1.0f, 25.0f));
+    const Finish paints[3] = {{StreetAtlas::PaintTeal, 2.0f}, {StreetAtlas::Iron, 2.0f}, {StreetAtlas::PaintRed, 2.0f}};
+    add(s, Primitives::extrusion(p.body, 1.72f, 0.09f, 2, 2.0f, 25.0f), paints[variant % 3]);
     // The glass band stands a few millimetres proud of the body on each side,
     // so the windows read as their own surface.
-    s.append(Primitives::extrusion(p.glass, 1.74f, 0.02f, 1, 1.0f, 25.0f));
+    add(s, Primitives::extrusion(p.glass, 1.74f, 0.02f, 1, 2.0f, 25.0f), {StreetAtlas::GlassDark, 2.0f});
     for (float x : {-p.length * 0.31f, p.length * 0.32f})
         for (float z : {-0.8f, 0.8f}) {
             MeshSurface wheel = Primitives::lathe({{0.0f, -0.11f},
@@ -733,44 +869,54 @@ MeshSurface car(int variant) {
                                                    {0.0f, 0.11f}},
                                                   14, 0.5f);
             wheel.transform(Mat4::translation(x, 0.32f, z) * Mat4::rotationX(kPi * 0.5f));
-            s.append(wheel);
+            add(s, wheel, kIron);
+            // The arch: the dark well the tyre turns in, cut into the body's
+            // side as a half disc just proud of it.
+            wheelArch(s, x, z < 0.0f ? -1.0f : 1.0f);
         }
     const float half = p.length * 0.5f;
-    box(s, {half - 0.05f, 0.3f, -0.84f}, {half + 0.06f, 0.48f, 0.84f}, kTrimScale);
-    box(s, {-half - 0.06f, 0.3f, -0.84f}, {-half + 0.05f, 0.48f, 0.84f}, kTrimScale);
+    box(s, {half - 0.05f, 0.3f, -0.84f}, {half + 0.06f, 0.48f, 0.84f}, kIron);
+    box(s, {-half - 0.06f, 0.3f, -0.84f}, {-half + 0.05f, 0.48f, 0.84f}, kIron);
+    // Head lamps (glass, off: the cars are parked), red tail lamps, a plate.
     for (float z : {-0.62f, 0.62f}) {
-        box(s, {half - 0.02f, 0.6f, z - 0.16f}, {half + 0.03f, 0.72f, z + 0.16f}, kTrimScale);
-        box(s, {-half - 0.03f, 0.64f, z - 0.12f}, {-half + 0.02f, 0.78f, z + 0.12f}, kTrimScale);
+        box(s, {half - 0.02f, 0.6f, z - 0.16f}, {half + 0.03f, 0.72f, z + 0.16f}, {StreetAtlas::Stone, 0.3f});
+        box(s, {-half - 0.03f, 0.64f, z - 0.12f}, {-half + 0.02f, 0.78f, z + 0.12f}, {StreetAtlas::PaintRed, 0.3f});
     }
+    box(s, {half + 0.06f, 0.33f, -0.26f}, {half + 0.075f, 0.45f, 0.26f}, {StreetAtlas::Signboard, 0.5f});
     return s;
 }
 
 MeshSurface kiosk() {
     MeshSurface s;
     // A newsstand: a box with a counter hatch, a roof overhanging it.
-    bevelled(s, {0.0f, 1.2f, 0.0f}, {1.0f, 1.2f, 0.75f}, 0.05f);
-    bevelled(s, {0.0f, 2.55f, 0.1f}, {1.25f, 0.12f, 1.0f}, 0.04f);
-    box(s, {-0.7f, 1.1f, 0.75f}, {0.7f, 1.16f, 1.05f}, kTrimScale);
-    box(s, {-0.75f, 1.7f, 0.74f}, {0.75f, 2.2f, 0.78f}, kTrimScale);
+    bevelled(s, {0.0f, 1.2f, 0.0f}, {1.0f, 1.2f, 0.75f}, 0.05f, kPaintedWood);
+    bevelled(s, {0.0f, 2.55f, 0.1f}, {1.25f, 0.12f, 1.0f}, 0.04f, kIron);
+    box(s, {-0.7f, 1.1f, 0.75f}, {0.7f, 1.16f, 1.05f}, kIron);
+    box(s, {-0.75f, 1.7f, 0.74f}, {0.75f, 2.2f, 0.78f}, Finish{StreetAtlas::ShopLit, 2.0f});
+    box(s, {-0.9f, 2.2f, 0.75f}, {0.9f, 2.42f, 0.8f}, kSign);
     return s;
 }
 
 MeshSurface bench() {
     MeshSurface s;
     for (float x : {-0.8f, 0.8f}) {
-        box(s, {x - 0.04f, 0.0f, -0.25f}, {x + 0.04f, 0.45f, 0.2f}, kTrimScale);
-        box(s, {x - 0.04f, 0.45f, -0.28f}, {x + 0.04f, 0.85f, -0.22f}, kTrimScale);
+        box(s, {x - 0.04f, 0.0f, -0.25f}, {x + 0.04f, 0.45f, 0.2f}, kIron);
+        box(s, {x - 0.04f, 0.45f, -0.28f}, {x + 0.04f, 0.85f, -0.22f}, kIron);
     }
     for (int k = 0; k < 3; ++k)
-        box(s, {-1.0f, 0.45f, -0.25f + 0.16f * k}, {1.0f, 0.49f, -0.13f + 0.16f * k}, kTrimScale);
+        box(s, {-1.0f, 0.45f, -0.25f + 0.16f * k}, {1.0f, 0.49f, -0.13f + 0.16f * k}, kPaintedWood);
     for (int k = 0; k < 2; ++k)
-        box(s, {-1.0f, 0.58f + 0.14f * k, -0.28f}, {1.0f, 0.68f + 0.14f * k, -0.24f}, kTrimScale);
+        box(s, {-1.0f, 0.58f + 0.14f * k, -0.28f}, {1.0f, 0.68f + 0.14f * k, -0.24f}, kPaintedWood);
     return s;
 }
 
 MeshSurface bollard() {
-    return Primitives::lathe(
-        {{0.0f, 0.0f}, {0.11f, 0.0f}, {0.1f, 0.8f}, {0.12f, 0.85f}, {0.1f, 0.92f}, {0.0f, 0.98f}}, 10);
+    MeshSurface s;
+    add(s,
+        Primitives::lathe(
+            {{0.0f, 0.0f}, {0.11f, 0.0f}, {0.1f, 0.8f}, {0.12f, 0.85f}, {0.1f, 0.92f}, {0.0f, 0.98f}}, 10),
+        kIron);
+    return s;
 }
 
 MeshSurface hydrant() {
@@ -784,51 +930,63 @@ MeshSurface hydrant() {
                                        {0.04f, 0.8f},
                                        {0.0f, 0.82f}},
                                       12);
+    StreetAtlas::assign(s, StreetAtlas::PaintRed);
     for (float z : {-1.0f, 1.0f}) {
         MeshSurface nozzle =
             Primitives::lathe({{0.0f, 0.0f}, {0.05f, 0.0f}, {0.05f, 0.12f}, {0.0f, 0.14f}}, 8);
         nozzle.transform(Mat4::translation(0.0f, 0.45f, z * 0.1f) * Mat4::rotationX(z * kPi * 0.5f));
-        s.append(nozzle);
+        add(s, nozzle, kIron);
     }
     return s;
 }
 
 MeshSurface trashCan() {
-    return Primitives::lathe(
-        {{0.0f, 0.0f}, {0.24f, 0.0f}, {0.28f, 0.9f}, {0.31f, 0.93f}, {0.3f, 1.0f}, {0.0f, 1.03f}}, 14);
+    MeshSurface s;
+    add(s,
+        Primitives::lathe(
+            {{0.0f, 0.0f}, {0.24f, 0.0f}, {0.28f, 0.9f}, {0.31f, 0.93f}, {0.3f, 1.0f}, {0.0f, 1.03f}}, 14),
+        {StreetAtlas::PaintTeal, 1.0f});
+    return s;
 }
 
 MeshSurface sign(int variant) {
     MeshSurface s;
     // A pole with a plate: round (variant 0), square (1) or a street-name
     // blade pair (2).
-    s.append(Primitives::lathe({{0.0f, 0.0f}, {0.04f, 0.0f}, {0.035f, 2.9f}, {0.0f, 2.95f}}, 8));
+    add(s, Primitives::lathe({{0.0f, 0.0f}, {0.04f, 0.0f}, {0.035f, 2.9f}, {0.0f, 2.95f}}, 8), kIron);
     if (variant == 0) {
         MeshSurface plate = Primitives::extrusion(Primitives::circle(0.3f, 20), 0.03f, 0.008f, 1);
         plate.transform(Mat4::translation(0.0f, 2.55f, 0.05f));
-        s.append(plate);
+        add(s, plate, {StreetAtlas::PaintRed, 1.0f});
     } else if (variant == 1) {
-        bevelled(s, {0.0f, 2.45f, 0.05f}, {0.32f, 0.32f, 0.015f}, 0.01f);
+        bevelled(s, {0.0f, 2.45f, 0.05f}, {0.32f, 0.32f, 0.015f}, 0.01f, {StreetAtlas::PaintTeal, 1.0f});
     } else {
-        bevelled(s, {0.35f, 2.8f, 0.0f}, {0.4f, 0.1f, 0.015f}, 0.01f);
-        bevelled(s, {0.0f, 2.6f, 0.35f}, {0.015f, 0.1f, 0.4f}, 0.01f);
+        bevelled(s, {0.35f, 2.8f, 0.0f}, {0.4f, 0.1f, 0.015f}, 0.01f, kSign);
+        bevelled(s, {0.0f, 2.6f, 0.35f}, {0.015f, 0.1f, 0.4f}, 0.01f, kSign);
     }
     return s;
 }
 
 MeshSurface trafficLight() {
     MeshSurface s;
-    s.append(
-        Primitives::lathe({{0.0f, 0.0f}, {0.12f, 0.0f}, {0.08f, 0.3f}, {0.07f, 5.4f}, {0.0f, 5.45f}}, 10));
-    s.append(Primitives::sweep(Primitives::circle(0.05f, 8), {Vec3(0, 5.2f, 0), Vec3(0, 5.25f, 3.2f)}));
+    add(s, Primitives::lathe({{0.0f, 0.0f}, {0.12f, 0.0f}, {0.08f, 0.3f}, {0.07f, 5.4f}, {0.0f, 5.45f}}, 10),
+        kIron);
+    add(s, Primitives::sweep(Primitives::circle(0.05f, 8), {Vec3(0, 5.2f, 0), Vec3(0, 5.25f, 3.2f)}), kIron);
     bevelled(s, {0.0f, 4.75f, 3.0f}, {0.16f, 0.45f, 0.14f}, 0.04f);
+    // The lenses under their visors: red, amber, green; the amber one lit.
+    const Finish lenses[3] = {{StreetAtlas::PaintRed, 0.5f}, kLamp, {StreetAtlas::PaintTeal, 0.5f}};
+    for (int k = 0; k < 3; ++k) {
+        MeshSurface lens = Primitives::lathe({{0.0f, 0.0f}, {0.095f, 0.0f}, {0.09f, 0.02f}, {0.0f, 0.03f}}, 12);
+        lens.transform(Mat4::translation(-0.165f, 5.03f - 0.28f * k, 3.0f) * Mat4::rotationZ(kPi * 0.5f));
+        add(s, lens, lenses[k]);
+    }
     for (int k = 0; k < 3; ++k) {
         MeshSurface visor =
             Primitives::lathe({{0.09f, 0.0f}, {0.11f, 0.0f}, {0.11f, 0.14f}, {0.09f, 0.14f}}, 10);
         visor.transform(Mat4::translation(-0.16f, 5.03f - 0.28f * k, 3.0f) * Mat4::rotationZ(kPi * 0.5f));
-        s.append(visor);
+        add(s, visor, kIron);
     }
-    bevelled(s, {0.0f, 1.1f, 0.13f}, {0.1f, 0.16f, 0.06f}, 0.02f);
+    bevelled(s, {0.0f, 1.1f, 0.13f}, {0.1f, 0.16f, 0.06f}, 0.02f, {StreetAtlas::Signboard, 0.6f});
     return s;
 }
 
@@ -931,7 +1089,7 @@ std::vector<Mat4> TunnelStreet::framesOf(int k) const {
     return frames;
 }
 
-MeshSurface TunnelStreet::build(int k) const {
+MeshSurface TunnelStreet::build(int k, MeshSurface* glow) const {
     const PartPlan& plan = parts_[static_cast<size_t>(k)];
     switch (plan.kind) {
         case PartPlan::Surface:
@@ -939,15 +1097,15 @@ MeshSurface TunnelStreet::build(int k) const {
         case PartPlan::Pavement:
             return pavement();
         case PartPlan::LampPost:
-            return lampPost();
+            return lampPost(glow);
         case PartPlan::Searchlight:
             return searchlight();
         case PartPlan::Building:
-            return building(TunnelLayout::lots()[static_cast<size_t>(plan.lot)], false);
+            return building(TunnelLayout::lots()[static_cast<size_t>(plan.lot)], false, glow);
         case PartPlan::Gate:
-            return gate();
+            return gate(glow);
         case PartPlan::Tunnel:
-            return tunnel();
+            return tunnel(glow);
         case PartPlan::Brackets:
             return brackets();
         case PartPlan::Car:
@@ -976,7 +1134,7 @@ MeshSurface TunnelStreet::build(int k) const {
                 const PartPlan& other = parts_[j];
                 if (other.kind != PartPlan::Building) continue;
                 const MeshSurface piece =
-                    building(TunnelLayout::lots()[static_cast<size_t>(other.lot)], true);
+                    building(TunnelLayout::lots()[static_cast<size_t>(other.lot)], true, nullptr);
                 for (const Mat4& frame : framesOf(static_cast<int>(j))) {
                     MeshSurface placed = piece;
                     placed.transform(flip * frame);

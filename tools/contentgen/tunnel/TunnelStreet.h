@@ -5,7 +5,8 @@
 // searchlight (2), the street's mirror image (3, the layer the walkers' mesh
 // shares with the road mesh), then the dry road and sidewalks, one part per
 // building, the gate with its tunnel, the façade brackets and the street
-// furniture.
+// furniture. Every surface is finished in a tile of the street's atlas
+// (StreetAtlas).
 //
 // The plan (which part each item draws, where, and in which of the part's
 // two building materials) is cheap and made alone by plan(); the geometry of
@@ -75,8 +76,11 @@ public:
     const std::vector<Placement>& warmItems() const { return warm_; }
     const std::vector<Placement>& coldItems() const { return cold_; }
 
-    // The geometry of part k, in its item's frame.
-    MeshSurface build(int k) const;
+    // The geometry of part k, in its item's frame. With glow, the surfaces
+    // of the part that shine by their own light (lit windows and shop
+    // fronts, lamp diffusers; in the atlas's glowing tiles) are added to it
+    // as well, in the same frame, for the glow drawn after the lights.
+    MeshSurface build(int k, MeshSurface* glow = nullptr) const;
     // The frame of every item drawing part k (for the mirror image).
     std::vector<ember::Mat4> framesOf(int k) const;
 
