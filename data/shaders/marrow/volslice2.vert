@@ -1,4 +1,6 @@
 #version 330 core
+// Each slice integrates the haze of its stretch of the view ray.
+#define SLAB_FOOTPRINT
 #include <marrow/include/volslice_edges.glsl>
 #include <marrow/include/volslice_vertex.glsl>
 

@@ -10,6 +10,11 @@
 // that can add light; the slice coordinate, the view position and the place
 // along the cone are affine in the plane, so each pixel it still covers gets
 // the values the whole ring gave it.
+//
+// A program that integrates its haze along the stretch of each view ray its
+// slice stands for defines SLAB_FOOTPRINT before including this: a fan then
+// becomes a polygon around that slab's footprint instead (see
+// slabFootprint).
 layout(location = 0) in vec3 POSITION;
 layout(location = 1) in vec3 NORMAL;
 layout(location = 2) in vec2 TEXCOORD;
@@ -64,20 +69,121 @@ float ringScale(float ring, float reach)
     return min(1.0, reach / (ring * cos(step - alpha)));
 }
 
+#ifdef SLAB_FOOTPRINT
+uniform mat4 ModelViewMatrixInverse;
+uniform float sliceStep;
+
+// The slice's ring unit per unit of height, and a disc (centre, radius in the
+// light's units; a negative radius: none) holding where the haze of the slab
+// this slice stands for can be non-zero.
+flat out float sliceSpread;
+flat out vec3 slabSupport;
+
+// The program's support at height z, inside the ring's own circle (the rim
+// fade ends there); a negative radius where the plane is dark.
+vec3 boundedSupport(float z, float spread)
+{
+    if (z <= 0.0) return vec3(0.0, 0.0, -1.0);
+    vec3 support = hazeSupport(z, spread);
+    float ring = 1.41421356 * spread * z;
+    if (support.z < 0.0) return support;
+    if (!(length(support.xy) + support.z < ring)) return vec3(0.0, 0.0, ring);
+    return support;
+}
+
+// Corner j of a convex polygon of count corners around the discs a and b
+// (centre, radius; a negative radius is left out). Its sides lie along
+// count directions spread evenly over the turn from the line a to b, the
+// direction of that line itself left out: with 7 corners, two sides run along
+// the line and a long pair of discs costs little more than the strip between
+// them.
+vec2 hullCorner(vec3 a, vec3 b, int j, int count)
+{
+    vec2 e = b.xy - a.xy;
+    float d = length(e);
+    e = d > 1e-6 * (abs(a.z) + abs(b.z)) ? e / d : vec2(1.0, 0.0);
+    vec2 n[2];
+    float h[2];
+    for (int k = 0; k < 2; ++k) {
+        float angle = 6.2831853 * float((j + k) % count + 1) / float(count + 1);
+        n[k] = cos(angle) * e + sin(angle) * vec2(-e.y, e.x);
+        h[k] = max(a.z < 0.0 ? -1e30 : dot(n[k], a.xy) + a.z, b.z < 0.0 ? -1e30 : dot(n[k], b.xy) + b.z);
+    }
+    float det = n[0].x * n[1].y - n[0].y * n[1].x;
+    return vec2(n[1].y * h[0] - n[0].y * h[1], n[0].x * h[1] - n[1].x * h[0]) / det;
+}
+
+// The footprint of the slab a slice stands for. A pixel's ray is lit, for
+// the stretch between the last plane it crossed (or the camera) and this
+// one, by this slice: so the slice must cover every point of its plane whose
+// ray from the camera passes through the haze of the slab on the camera's
+// side of the plane. That is the haze's disc on the plane together with the
+// disc one slice step toward the camera projected from the camera onto the
+// plane (the slab's cross-sections between lie in their hull). Seen edge-on
+// the projected disc runs far out along the plane; for the slab holding the
+// camera it would reach the horizon, and is cut a little short of it.
+// Returns the corner's position in the plane and sets slabSupport.
+vec2 slabFootprint(float z, float spread, int corner, int corners)
+{
+    vec3 camera = ModelViewMatrixInverse[3].xyz;
+    float height = z - camera.z;
+    float reach = min(sliceStep, abs(height) * 0.999);
+    float other = clamp(z - sign(height) * reach, 0.0, volLength);
+    float thickness = abs(z - other);
+    vec3 plane = boundedSupport(z, spread);
+    vec3 back = boundedSupport(other, spread);
+    if (!(thickness > 0.0) || (plane.z < 0.0 && back.z < 0.0)) {
+        slabSupport = vec3(0.0, 0.0, -1.0);
+        return vec2(0.0);
+    }
+    if (plane.z < 0.0 || back.z < 0.0)
+        slabSupport = plane.z < 0.0 ? back : plane;
+    else
+        slabSupport = vec3(0.5 * (plane.xy + back.xy), max(plane.z, back.z) + 0.5 * length(plane.xy - back.xy));
+    float scale = abs(height) / (abs(height) - thickness);
+    vec3 projected = vec3(camera.xy + (back.xy - camera.xy) * scale, back.z * scale);
+    plane.z *= BOUND_MARGIN;
+    projected.z *= BOUND_MARGIN;
+    return hullCorner(plane, projected, corner, corners);
+}
+#endif
+
 void main()
 {
     float scale = 1.0;
     float ring = length(POSITION.xy);
-    if (coneSegments >= 3 && ring > 0.0 && POSITION.z > 0.0) {
-        float spread = ring / (length(TEXCOORD * 2.0 - 1.0) * POSITION.z);
+    vec3 position = POSITION;
+    vec2 uv = TEXCOORD;
+    bool bounded = coneSegments >= 3 && ring > 0.0 && POSITION.z > 0.0;
+    float spread = bounded ? ring / (length(TEXCOORD * 2.0 - 1.0) * POSITION.z) : 0.0;
+#ifdef SLAB_FOOTPRINT
+    sliceSpread = spread;
+    slabSupport = vec3(0.0, 0.0, 1e30);
+    if (bounded && coneFilled) {
+        // The last point repeats the first.
+        int corner = gl_VertexID % coneSegments;
+        if (corner == coneSegments - 1) corner = 0;
+        position.xy = slabFootprint(POSITION.z, spread, corner, coneSegments - 1);
+        uv = 0.5 + 0.5 * position.xy / (spread * POSITION.z);
+        bounded = false;
+    }
+#endif
+    if (bounded) {
         vec3 support = hazeSupport(POSITION.z, spread);
         float reach = support.z < 0.0 ? 0.0 : (length(support.xy) + support.z) * BOUND_MARGIN;
         scale = ringScale(ring, reach);
+        position.xy *= scale;
+        uv = 0.5 + (TEXCOORD - 0.5) * scale;
     }
-    vec3 position = vec3(POSITION.xy * scale, POSITION.z);
     viewPosition = (ModelViewMatrix * vec4(position, 1.0)).xyz;
     viewAxis = mat3(ModelViewMatrix) * NORMAL;
-    sliceUV = 0.5 + (TEXCOORD - 0.5) * scale;
+    sliceUV = uv;
     along = POSITION.z / max(volLength, 1e-4);
     gl_Position = ModelViewProjectionMatrix * vec4(position, 1.0);
+#ifdef SLAB_FOOTPRINT
+    // Footprints reach past the far plane and toward the horizon, and the
+    // fragment stage cuts each ray's stretch at the near and far planes
+    // itself: only what lies behind the camera is clipped.
+    gl_Position.z = 0.0;
+#endif
 }
