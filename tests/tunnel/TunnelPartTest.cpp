@@ -106,8 +106,8 @@ protected:
         registerLightPrograms(true);
         registerRealPrograms();
         ASSERT_TRUE(loadVoxelProgram()) << posttest::readLog();
-        for (const char* p : {"marrow/vs_draw", "marrow/dust", "marrow/volslice2", "marrow/loading", "marrow/sky",
-                              "marrow/street", "marrow/glow"})
+        for (const char* p : {"marrow/vs_draw", "marrow/dust", "marrow/volslice2", "marrow/loading",
+                              "marrow/sky", "marrow/street", "marrow/glow"})
             ASSERT_TRUE(registerDemoProgram(p)) << p;
 
         auto& textures = textureRegistry();

@@ -142,7 +142,8 @@ Material glassLit(uint32_t seed) {
         const float open = 0.18f + 0.25f * TileNoise::hash(rx, ry, seed + 1);
         const float side = std::min(lu, 1.0f - lu);
         const float curtain = 1.0f - smoothstep(open - 0.02f, open + 0.02f, side);
-        const float folds = 0.6f + 0.4f * std::sin(lu * 90.0f + 3.0f * TileNoise::fbm(u, v, 8, 2, 0.5f, seed + 2));
+        const float folds =
+            0.6f + 0.4f * std::sin(lu * 90.0f + 3.0f * TileNoise::fbm(u, v, 8, 2, 0.5f, seed + 2));
         // A blind pulled halfway down in some.
         const bool blind = TileNoise::hash(rx, ry, seed + 3) > 0.7f;
         const float blindLine = blind ? smoothstep(0.55f, 0.57f, lv) : 0.0f;
@@ -317,7 +318,8 @@ void StreetAtlas::assign(MeshSurface& s, Tile t) {
 
 bool StreetAtlas::write(const std::string& dir) {
     std::vector<std::future<Material>> tiles;
-    for (int t = 0; t < TileCount; ++t) tiles.push_back(std::async(std::launch::async, [t] { return tile(t); }));
+    for (int t = 0; t < TileCount; ++t)
+        tiles.push_back(std::async(std::launch::async, [t] { return tile(t); }));
     const int size = Grid * TileSize;
     Material atlas(size);
     for (int t = 0; t < TileCount; ++t) {

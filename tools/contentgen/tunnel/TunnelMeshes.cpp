@@ -86,9 +86,10 @@ bool writeTunnelMeshes(const std::string& dataDir) {
                     walker.add(piece);
                 }
     }
-    std::printf("tunnel-meshes: road %zu triangles in %d parts (mirror %zu), walkers %zu triangles, "
-                "glow %zu triangles\n",
-                roadTriangles, partCount, mirror.triangleCount(), figureTriangles, glowing.triangleCount());
+    std::printf(
+        "tunnel-meshes: road %zu triangles in %d parts (mirror %zu), walkers %zu triangles, "
+        "glow %zu triangles\n",
+        roadTriangles, partCount, mirror.triangleCount(), figureTriangles, glowing.triangleCount());
     for (MeshBuilder* m : {&road, &walker}) {
         m->setLeading(TunnelStreet::ReflectionPart);
         m->setIndexSize(4);

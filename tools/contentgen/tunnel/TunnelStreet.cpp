@@ -130,7 +130,8 @@ struct Rect {
 // shop's lit window on a shop floor, else a window, lit by chance.
 Finish glassOf(const Rect& h, const Facade& f, bool shopFloor) {
     if (h.y0 < 0.01f) return kPaintedWood;
-    const float chance = TileNoise::hash(int(std::floor(h.x0 * 3.0f + h.y0 * 7.0f)), int(h.y0 * 11.0f), f.seed);
+    const float chance =
+        TileNoise::hash(int(std::floor(h.x0 * 3.0f + h.y0 * 7.0f)), int(h.y0 * 11.0f), f.seed);
     if (shopFloor) return {chance < 0.8f ? StreetAtlas::ShopLit : StreetAtlas::GlassDark, 3.0f};
     return {chance < f.lit ? StreetAtlas::GlassLit : StreetAtlas::GlassDark, 2.5f};
 }
@@ -164,7 +165,8 @@ void wallWithOpenings(MeshSurface& s, float x0, float x1, float y0, float y1, co
         quad(s, {h.x0, h.y1, -depth}, {w, 0, 0}, {0, 0, depth}, f.trim);
         const Finish glass = glassOf(h, f, shopFloor);
         quad(s, {h.x0, h.y0, -depth}, {w, 0, 0}, {0, ht, 0}, glass);
-        if (f.glow && StreetAtlas::glows(glass.tile)) quad(*f.glow, {h.x0, h.y0, -depth}, {w, 0, 0}, {0, ht, 0}, glass);
+        if (f.glow && StreetAtlas::glows(glass.tile))
+            quad(*f.glow, {h.x0, h.y0, -depth}, {w, 0, 0}, {0, ht, 0}, glass);
     }
 }
 
@@ -228,9 +230,9 @@ void groundFloor(MeshSurface& s, float width, float ground, uint32_t seed, bool 
         box(s, {0.3f, 3.25f, 0.0f}, {width - 0.3f, 4.0f, 0.16f}, kSign, kNoBack | kNoBottom);
         if (TileNoise::hash(int(seed), 5, 78u) > 0.45f && !mirror) {
             MeshSurface awning;
-            const Finish cloth{TileNoise::hash(int(seed), 6, 78u) > 0.5f ? StreetAtlas::PaintRed
-                                                                           : StreetAtlas::PaintTeal,
-                               1.5f};
+            const Finish cloth{
+                TileNoise::hash(int(seed), 6, 78u) > 0.5f ? StreetAtlas::PaintRed : StreetAtlas::PaintTeal,
+                1.5f};
             const float y = 3.15f, out = 1.3f;
             quad(awning, {0.4f, y, out}, {width - 0.8f, 0, 0}, {0, 0.6f, -out}, cloth);
             quad(awning, {width - 0.4f, y, out}, {-(width - 0.8f), 0, 0}, {0, -0.25f, 0}, cloth);
@@ -299,7 +301,11 @@ Facade facadeOf(const TunnelLayout::Lot& lot, MeshSurface* glow) {
     const Finish concrete{StreetAtlas::Concrete, 3.0f}, ashlar{StreetAtlas::Stone, 2.0f};
     switch (lot.style) {
         case TunnelLayout::Tenement:
-            return {pick < 0.45f ? brickRed : (pick < 0.75f ? cream : sooty), kStone, kStone, lot.seed, 0.32f,
+            return {pick < 0.45f ? brickRed : (pick < 0.75f ? cream : sooty),
+                    kStone,
+                    kStone,
+                    lot.seed,
+                    0.32f,
                     glow};
         case TunnelLayout::Office:
             return {concrete, {StreetAtlas::Concrete, 1.0f}, kIron, lot.seed, 0.22f, glow};
@@ -318,7 +324,8 @@ Facade facadeOf(const TunnelLayout::Lot& lot, MeshSurface* glow) {
 void bayWindow(MeshSurface& s, const Vec3& lo, const Vec3& hi, const Facade& f) {
     const Finish glass = glassOf({lo.x, lo.y, hi.x, hi.y}, f, false);
     box(s, lo, hi, glass, kNoBack);
-    if (f.glow && StreetAtlas::glows(glass.tile)) quad(*f.glow, {lo.x, lo.y, hi.z}, {hi.x - lo.x, 0, 0}, {0, hi.y - lo.y, 0}, glass);
+    if (f.glow && StreetAtlas::glows(glass.tile))
+        quad(*f.glow, {lo.x, lo.y, hi.z}, {hi.x - lo.x, 0, 0}, {0, hi.y - lo.y, 0}, glass);
 }
 
 // A building's front on its lot. For the mirror image (mirror true) only its
@@ -391,8 +398,8 @@ MeshSurface building(const TunnelLayout::Lot& lot, bool mirror, MeshSurface* glo
             for (size_t i = 1; i < ground.size(); ++i) windowFrame(s, ground[i], 0.35f, true, f);
             // The door's slats.
             for (float y = 0.3f; y < 4.0f; y += 0.32f)
-                box(s, {doorX - doorW * 0.5f, y, -0.33f}, {doorX + doorW * 0.5f, y + 0.06f, -0.27f},
-                    f.trim, kNoBack);
+                box(s, {doorX - doorW * 0.5f, y, -0.33f}, {doorX + doorW * 0.5f, y + 0.06f, -0.27f}, f.trim,
+                    kNoBack);
             if (mirror) break;
             Grid g{4.8f, 4.2f, std::max(2, int(width / 3.2f)), 1.6f, 2.6f, 0.8f};
             const std::vector<Rect> holes = gridHoles(width, height, g);
@@ -469,8 +476,7 @@ MeshSurface building(const TunnelLayout::Lot& lot, bool mirror, MeshSurface* glo
             // Stoop: three steps up to the door.
             for (int k = 0; k < 3; ++k)
                 box(s, {width * 0.62f - 0.2f, 0.0f, 0.0f},
-                    {width * 0.62f + 1.4f, 0.2f * (k + 1), 1.2f - 0.35f * k}, f.trim,
-                    kNoBack | kNoBottom);
+                    {width * 0.62f + 1.4f, 0.2f * (k + 1), 1.2f - 0.35f * k}, f.trim, kNoBack | kNoBottom);
             if (mirror) break;
             std::vector<Rect> holes = gridHoles(width, height, g);
             wallWithOpenings(s, 0.0f, width, g.ground, height - 0.9f, holes, 0.3f, f);
@@ -478,8 +484,7 @@ MeshSurface building(const TunnelLayout::Lot& lot, bool mirror, MeshSurface* glo
             // The bay: a box standing out over two storeys.
             if (height > 9.0f) {
                 const float top = std::min(height - 1.5f, g.ground + 2.0f * g.storey);
-                box(s, {width * 0.18f, g.ground + 0.4f, 0.0f}, {width * 0.82f, top, 0.7f}, f.wall,
-                    kNoBack);
+                box(s, {width * 0.18f, g.ground + 0.4f, 0.0f}, {width * 0.82f, top, 0.7f}, f.wall, kNoBack);
                 for (float y = g.ground + 1.2f; y + 1.6f < top; y += g.storey)
                     bayWindow(s, {width * 0.25f, y, 0.7f}, {width * 0.75f, y + 1.6f, 0.74f}, f);
             }
@@ -854,7 +859,8 @@ MeshSurface car(int variant) {
                   {0.45f, 1.38f},  {-1.0f, 1.4f},  {-1.75f, 0.98f}, {-2.25f, 0.92f}};
         p.glass = {{-1.6f, 0.98f}, {0.95f, 0.98f}, {0.4f, 1.32f}, {-0.95f, 1.34f}};
     }
-    const Finish paints[3] = {{StreetAtlas::PaintTeal, 2.0f}, {StreetAtlas::Iron, 2.0f}, {StreetAtlas::PaintRed, 2.0f}};
+    const Finish paints[3] = {
+        {StreetAtlas::PaintTeal, 2.0f}, {StreetAtlas::Iron, 2.0f}, {StreetAtlas::PaintRed, 2.0f}};
     add(s, Primitives::extrusion(p.body, 1.72f, 0.09f, 2, 2.0f, 25.0f), paints[variant % 3]);
     // The glass band stands a few millimetres proud of the body on each side,
     // so the windows read as their own surface.
@@ -880,7 +886,8 @@ MeshSurface car(int variant) {
     // Head lamps (glass, off: the cars are parked), red tail lamps, a plate.
     for (float z : {-0.62f, 0.62f}) {
         box(s, {half - 0.02f, 0.6f, z - 0.16f}, {half + 0.03f, 0.72f, z + 0.16f}, {StreetAtlas::Stone, 0.3f});
-        box(s, {-half - 0.03f, 0.64f, z - 0.12f}, {-half + 0.02f, 0.78f, z + 0.12f}, {StreetAtlas::PaintRed, 0.3f});
+        box(s, {-half - 0.03f, 0.64f, z - 0.12f}, {-half + 0.02f, 0.78f, z + 0.12f},
+            {StreetAtlas::PaintRed, 0.3f});
     }
     box(s, {half + 0.06f, 0.33f, -0.26f}, {half + 0.075f, 0.45f, 0.26f}, {StreetAtlas::Signboard, 0.5f});
     return s;
@@ -976,7 +983,8 @@ MeshSurface trafficLight() {
     // The lenses under their visors: red, amber, green; the amber one lit.
     const Finish lenses[3] = {{StreetAtlas::PaintRed, 0.5f}, kLamp, {StreetAtlas::PaintTeal, 0.5f}};
     for (int k = 0; k < 3; ++k) {
-        MeshSurface lens = Primitives::lathe({{0.0f, 0.0f}, {0.095f, 0.0f}, {0.09f, 0.02f}, {0.0f, 0.03f}}, 12);
+        MeshSurface lens =
+            Primitives::lathe({{0.0f, 0.0f}, {0.095f, 0.0f}, {0.09f, 0.02f}, {0.0f, 0.03f}}, 12);
         lens.transform(Mat4::translation(-0.165f, 5.03f - 0.28f * k, 3.0f) * Mat4::rotationZ(kPi * 0.5f));
         add(s, lens, lenses[k]);
     }
