@@ -137,10 +137,13 @@ TEST(AudioStreamFile, UnreadableFilesFailCleanly) {
     ASSERT_TRUE(
         writeSound("whole.ogg", sinePcm(44100, 2, 44100), 2, 44100, SF_FORMAT_OGG | SF_FORMAT_VORBIS));
     writeBytes("cut.ogg", readBytes("whole.ogg").substr(0, 200));
+    // Sound files, but sampled too slowly or too fast to play.
+    ASSERT_TRUE(writeSound("slow.wav", sinePcm(100, 1, 1000), 1, 1000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(writeSound("fast.wav", sinePcm(100, 1, 1000), 1, 1000000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
 
     auto out = AudioOutput::openOffline();
-    for (const char* path :
-         {"missing.ogg", "empty.ogg", "garbage.ogg", "garbage.wav", "silent.wav", "cut.ogg"}) {
+    for (const char* path : {"missing.ogg", "empty.ogg", "garbage.ogg", "garbage.wav", "silent.wav",
+                             "cut.ogg", "slow.wav", "fast.wav"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(out->createStreamFromFile(path, kStreamPrescan), 0u);
         EXPECT_NE(out->lastError().find(path), std::string::npos) << out->lastError();

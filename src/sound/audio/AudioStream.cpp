@@ -14,6 +14,10 @@ namespace ember::audio {
 namespace {
 
 constexpr int kMaxSourceChannels = 64;
+// Telephone rate up to studio rates. Below the lowest, a few bytes of header
+// would claim minutes of output: a 2 KB file at 1 Hz resamples to 44 million
+// frames.
+constexpr int kMinSourceRate = 8000;
 constexpr int kMaxSourceRate = 768000;
 constexpr sf_count_t kReadFrames = 4096;
 
@@ -135,7 +139,7 @@ AudioStream* AudioStream::decode(const std::string& path, std::string* error) {
         *error = "cannot open \"" + path + "\": " + sf_strerror(nullptr);
         return nullptr;
     }
-    if (info.channels < 1 || info.channels > kMaxSourceChannels || info.samplerate < 1 ||
+    if (info.channels < 1 || info.channels > kMaxSourceChannels || info.samplerate < kMinSourceRate ||
         info.samplerate > kMaxSourceRate) {
         *error = "\"" + path + "\" has an unsupported format (" + std::to_string(info.channels) +
                  " channels, " + std::to_string(info.samplerate) + " Hz)";

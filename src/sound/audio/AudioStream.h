@@ -21,8 +21,8 @@ public:
 
     // Decodes a whole file (WAV, FLAC, OGG Vorbis and whatever else libsndfile
     // reads) and converts it to 44,100 Hz stereo. Returns null and sets error
-    // when the file is missing, unreadable, corrupt, empty or longer than the
-    // limit (kMaxSeconds).
+    // when the file is missing, unreadable, corrupt, empty, longer than the
+    // limit (kMaxSeconds) or sampled outside 8,000-768,000 Hz.
     static AudioStream* decodeFile(const std::string& path, std::string* error);
     // Wraps PCM that is already in the output format (interleaved stereo frames).
     // Returns null when pcm is empty or holds an odd number of samples.
