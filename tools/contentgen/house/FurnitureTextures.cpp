@@ -30,14 +30,6 @@ namespace {
 
 constexpr float kTwoPi = 6.2831853f;
 
-float clamp01(float v) {
-    return std::clamp(v, 0.0f, 1.0f);
-}
-
-float fract(float v) {
-    return v - std::floor(v);
-}
-
 // One texel of a region: linear albedo, specular level, relief (in texels of
 // the normal map's slope).
 struct Texel {
@@ -51,23 +43,19 @@ struct Texel {
 Material cabinetWood(int size, uint32_t seed, uint32_t lightHex, uint32_t darkHex, float varnish) {
     Material m(size);
     const Rgb light = hexColor(lightHex), dark = hexColor(darkHex);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const float u = (x + 0.5f) / size, v = (y + 0.5f) / size;
-            const float warp = TileNoise::fbm(u, v, 1, 3, 4, 0.5f, seed);
-            const float rings =
-                v * 11.0f + 1.0f * warp + 0.25f * TileNoise::fbm(u, v, 2, 6, 2, 0.5f, seed + 1);
-            const float ring = std::pow(0.5f + 0.5f * std::sin(kTwoPi * rings), 3.0f);
-            const float streak = TileNoise::fbm(u, v, 3, 96, 3, 0.6f, seed + 2);
-            const float pore = std::max(0.0f, TileNoise::fbm(u, v, 24, 384, 2, 0.5f, seed + 3) - 0.25f);
-            const float figure = clamp01(0.5f + 0.7f * TileNoise::fbm(u, v, 2, 4, 3, 0.5f, seed + 4));
-            Rgb c = mix(light, dark, clamp01(0.25f + 0.5f * ring + 0.3f * streak + 0.2f * (figure - 0.5f)));
-            c = c * (1.0f - 0.9f * pore);
-            const size_t p = m.at(x, y);
-            m.albedo[p] = c;
-            m.specular[p] = clamp01(varnish - 0.12f * ring - 0.3f * pore);
-            m.height[p] = 0.5f * ring + 0.35f * streak - 1.5f * pore;
-        }
+    eachTexel(m, [&](int, int, float u, float v, size_t p) {
+        const float warp = TileNoise::fbm(u, v, 1, 3, 4, 0.5f, seed);
+        const float rings = v * 11.0f + 1.0f * warp + 0.25f * TileNoise::fbm(u, v, 2, 6, 2, 0.5f, seed + 1);
+        const float ring = std::pow(0.5f + 0.5f * std::sin(kTwoPi * rings), 3.0f);
+        const float streak = TileNoise::fbm(u, v, 3, 96, 3, 0.6f, seed + 2);
+        const float pore = std::max(0.0f, TileNoise::fbm(u, v, 24, 384, 2, 0.5f, seed + 3) - 0.25f);
+        const float figure = clamp01(0.5f + 0.7f * TileNoise::fbm(u, v, 2, 4, 3, 0.5f, seed + 4));
+        Rgb c = mix(light, dark, clamp01(0.25f + 0.5f * ring + 0.3f * streak + 0.2f * (figure - 0.5f)));
+        c = c * (1.0f - 0.9f * pore);
+        m.albedo[p] = c;
+        m.specular[p] = clamp01(varnish - 0.12f * ring - 0.3f * pore);
+        m.height[p] = 0.5f * ring + 0.35f * streak - 1.5f * pore;
+    });
     m.bumpStrength = 1.0f;
     return m;
 }
@@ -77,19 +65,16 @@ Material cabinetWood(int size, uint32_t seed, uint32_t lightHex, uint32_t darkHe
 Material velvet(int size, uint32_t seed, uint32_t colourHex) {
     Material m(size);
     const Rgb base = hexColor(colourHex);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const float u = (x + 0.5f) / size, v = (y + 0.5f) / size;
-            const float crush = TileNoise::fbm(u, v, 3, 5, 0.55f, seed);
-            const float nap = TileNoise::fbm(u, v, 12, 3, 0.5f, seed + 1);
-            const float fibre = TileNoise::hash(x, y, seed + 2) - 0.5f;
-            const float rib = std::sin(kTwoPi * v * float(size / 4));
-            const float lift = clamp01(0.5f + 0.9f * crush);
-            const size_t p = m.at(x, y);
-            m.albedo[p] = base * (0.72f + 0.5f * lift + 0.08f * nap + 0.1f * fibre + 0.03f * rib);
-            m.specular[p] = clamp01(0.06f + 0.1f * lift * lift);
-            m.height[p] = 0.35f * crush + 0.2f * fibre + 0.08f * rib;
-        }
+    eachTexel(m, [&](int x, int y, float u, float v, size_t p) {
+        const float crush = TileNoise::fbm(u, v, 3, 5, 0.55f, seed);
+        const float nap = TileNoise::fbm(u, v, 12, 3, 0.5f, seed + 1);
+        const float fibre = TileNoise::hash(x, y, seed + 2) - 0.5f;
+        const float rib = std::sin(kTwoPi * v * float(size / 4));
+        const float lift = clamp01(0.5f + 0.9f * crush);
+        m.albedo[p] = base * (0.72f + 0.5f * lift + 0.08f * nap + 0.1f * fibre + 0.03f * rib);
+        m.specular[p] = clamp01(0.06f + 0.1f * lift * lift);
+        m.height[p] = 0.35f * crush + 0.2f * fibre + 0.08f * rib;
+    });
     m.bumpStrength = 1.0f;
     return m;
 }
@@ -98,20 +83,17 @@ Material velvet(int size, uint32_t seed, uint32_t colourHex) {
 Material marble(int size, uint32_t seed) {
     Material m(size);
     const Rgb ground = hexColor(0xd9d1c4), vein = hexColor(0x7d7a78), cloud = hexColor(0xbdb3a4);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const float u = (x + 0.5f) / size, v = (y + 0.5f) / size;
-            const float warp = TileNoise::fbm(u, v, 3, 5, 0.55f, seed);
-            const float a = std::fabs(std::sin(kTwoPi * (2.0f * u + v + 0.9f * warp)));
-            const float b = std::fabs(std::sin(kTwoPi * (u - 3.0f * v + 0.6f * warp + 0.3f)));
-            const float veins =
-                std::max(1.0f - smoothstep(0.0f, 0.07f, a), 0.6f * (1.0f - smoothstep(0.0f, 0.04f, b)));
-            const float clouds = clamp01(0.5f + TileNoise::fbm(u, v, 2, 4, 0.5f, seed + 1));
-            const size_t p = m.at(x, y);
-            m.albedo[p] = mix(mix(ground, cloud, 0.5f * clouds), vein, 0.7f * veins);
-            m.specular[p] = 0.55f - 0.15f * veins;
-            m.height[p] = -0.3f * veins;
-        }
+    eachTexel(m, [&](int, int, float u, float v, size_t p) {
+        const float warp = TileNoise::fbm(u, v, 3, 5, 0.55f, seed);
+        const float a = std::fabs(std::sin(kTwoPi * (2.0f * u + v + 0.9f * warp)));
+        const float b = std::fabs(std::sin(kTwoPi * (u - 3.0f * v + 0.6f * warp + 0.3f)));
+        const float veins =
+            std::max(1.0f - smoothstep(0.0f, 0.07f, a), 0.6f * (1.0f - smoothstep(0.0f, 0.04f, b)));
+        const float clouds = clamp01(0.5f + TileNoise::fbm(u, v, 2, 4, 0.5f, seed + 1));
+        m.albedo[p] = mix(mix(ground, cloud, 0.5f * clouds), vein, 0.7f * veins);
+        m.specular[p] = 0.55f - 0.15f * veins;
+        m.height[p] = -0.3f * veins;
+    });
     return m;
 }
 
@@ -119,21 +101,18 @@ Material marble(int size, uint32_t seed) {
 Material soot(int size, uint32_t seed) {
     Material m(size);
     const Rgb black = hexColor(0x1b1714), brown = hexColor(0x3a2a20);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const float u = (x + 0.5f) / size, v = (y + 0.5f) / size;
-            const float row = v * 8.0f;
-            const float course = std::floor(row);
-            const float brickU = fract(u * 4.0f + (int(course) % 2 ? 0.5f : 0.0f));
-            const float joint =
-                std::min(smoothstep(0.0f, 0.04f, fract(row)) * smoothstep(0.0f, 0.04f, 1.0f - fract(row)),
-                         smoothstep(0.0f, 0.02f, brickU) * smoothstep(0.0f, 0.02f, 1.0f - brickU));
-            const float smoke = clamp01(0.5f + TileNoise::fbm(u, v, 3, 4, 0.55f, seed));
-            const size_t p = m.at(x, y);
-            m.albedo[p] = mix(brown, black, 0.4f + 0.6f * smoke) * (0.5f + 0.5f * joint);
-            m.specular[p] = 0.04f;
-            m.height[p] = 1.5f * joint + 0.2f * TileNoise::hash(x, y, seed + 1);
-        }
+    eachTexel(m, [&](int x, int y, float u, float v, size_t p) {
+        const float row = v * 8.0f;
+        const float course = std::floor(row);
+        const float brickU = fract(u * 4.0f + (int(course) % 2 ? 0.5f : 0.0f));
+        const float joint =
+            std::min(smoothstep(0.0f, 0.04f, fract(row)) * smoothstep(0.0f, 0.04f, 1.0f - fract(row)),
+                     smoothstep(0.0f, 0.02f, brickU) * smoothstep(0.0f, 0.02f, 1.0f - brickU));
+        const float smoke = clamp01(0.5f + TileNoise::fbm(u, v, 3, 4, 0.55f, seed));
+        m.albedo[p] = mix(brown, black, 0.4f + 0.6f * smoke) * (0.5f + 0.5f * joint);
+        m.specular[p] = 0.04f;
+        m.height[p] = 1.5f * joint + 0.2f * TileNoise::hash(x, y, seed + 1);
+    });
     return m;
 }
 
@@ -141,17 +120,14 @@ Material soot(int size, uint32_t seed) {
 Material leather(int size, uint32_t seed) {
     Material m(size);
     const Rgb hide = hexColor(0x5c3220), rubbed = hexColor(0x8a5a38);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const float u = (x + 0.5f) / size, v = (y + 0.5f) / size;
-            const TileNoise::Cells c = TileNoise::cells(u, v, 28, seed);
-            const float crease = 1.0f - smoothstep(0.0f, 0.12f, c.f2 - c.f1);
-            const float rub = clamp01(0.5f + TileNoise::fbm(u, v, 3, 4, 0.5f, seed + 1));
-            const size_t p = m.at(x, y);
-            m.albedo[p] = mix(hide, rubbed, 0.35f * rub * rub) * (1.0f - 0.35f * crease);
-            m.specular[p] = clamp01(0.3f - 0.15f * crease);
-            m.height[p] = -1.0f * crease + 0.2f * rub;
-        }
+    eachTexel(m, [&](int, int, float u, float v, size_t p) {
+        const TileNoise::Cells c = TileNoise::cells(u, v, 28, seed);
+        const float crease = 1.0f - smoothstep(0.0f, 0.12f, c.f2 - c.f1);
+        const float rub = clamp01(0.5f + TileNoise::fbm(u, v, 3, 4, 0.5f, seed + 1));
+        m.albedo[p] = mix(hide, rubbed, 0.35f * rub * rub) * (1.0f - 0.35f * crease);
+        m.specular[p] = clamp01(0.3f - 0.15f * crease);
+        m.height[p] = -1.0f * crease + 0.2f * rub;
+    });
     return m;
 }
 
@@ -159,17 +135,14 @@ Material leather(int size, uint32_t seed) {
 Material bark(int size, uint32_t seed) {
     Material m(size);
     const Rgb ridge = hexColor(0x4a3c30), furrow = hexColor(0x1e1712);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const float u = (x + 0.5f) / size, v = (y + 0.5f) / size;
-            const TileNoise::Cells c = TileNoise::cells(u * 0.999f, v, 10, seed);
-            const float f = TileNoise::fbm(u, v, 2, 16, 3, 0.5f, seed + 1);
-            const float groove = clamp01(0.5f + 1.2f * f) * (1.0f - smoothstep(0.0f, 0.3f, c.f2 - c.f1));
-            const size_t p = m.at(x, y);
-            m.albedo[p] = mix(ridge, furrow, clamp01(groove + 0.2f * TileNoise::hash(x, y, seed + 2)));
-            m.specular[p] = 0.03f;
-            m.height[p] = -2.0f * groove;
-        }
+    eachTexel(m, [&](int x, int y, float u, float v, size_t p) {
+        const TileNoise::Cells c = TileNoise::cells(u * 0.999f, v, 10, seed);
+        const float f = TileNoise::fbm(u, v, 2, 16, 3, 0.5f, seed + 1);
+        const float groove = clamp01(0.5f + 1.2f * f) * (1.0f - smoothstep(0.0f, 0.3f, c.f2 - c.f1));
+        m.albedo[p] = mix(ridge, furrow, clamp01(groove + 0.2f * TileNoise::hash(x, y, seed + 2)));
+        m.specular[p] = 0.03f;
+        m.height[p] = -2.0f * groove;
+    });
     return m;
 }
 
@@ -177,15 +150,12 @@ Material bark(int size, uint32_t seed) {
 Material plain(int size, uint32_t seed, uint32_t colourHex, float mottle, float specular) {
     Material m(size);
     const Rgb c = hexColor(colourHex);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const float u = (x + 0.5f) / size, v = (y + 0.5f) / size;
-            const float n = TileNoise::fbm(u, v, 4, 4, 0.5f, seed);
-            const size_t p = m.at(x, y);
-            m.albedo[p] = c * (1.0f + mottle * n);
-            m.specular[p] = specular;
-            m.height[p] = 0.3f * n;
-        }
+    eachTexel(m, [&](int, int, float u, float v, size_t p) {
+        const float n = TileNoise::fbm(u, v, 4, 4, 0.5f, seed);
+        m.albedo[p] = c * (1.0f + mottle * n);
+        m.specular[p] = specular;
+        m.height[p] = 0.3f * n;
+    });
     return m;
 }
 
@@ -475,34 +445,31 @@ Material damask(int size, uint32_t seed, uint32_t groundHex, uint32_t motifHex) 
     Material m(size);
     const Rgb ground = hexColor(groundHex), motif = hexColor(motifHex), paper = hexColor(0x8a8470);
     const int repeats = 3;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const float u = (x + 0.5f) / size, v = (y + 0.5f) / size;
-            const float cy = v * repeats, row = std::floor(cy);
-            const float cx = u * repeats + (int(row) % 2 ? 0.5f : 0.0f);
-            const float fx = fract(cx) - 0.5f, fy = fract(cy) - 0.5f;
-            const float ax = std::fabs(fx), ay = std::fabs(fy);
-            // A pointed oval, its outline doubled, a fleur inside.
-            const float oval = ax * 1.8f + std::pow(ay, 1.25f) * 1.3f;
-            const float outline = std::max(1.0f - smoothstep(0.012f, 0.03f, std::fabs(oval - 0.44f)),
-                                           1.0f - smoothstep(0.008f, 0.02f, std::fabs(oval - 0.38f)));
-            const float petals = std::fabs(std::sin(std::atan2(fy, fx) * 3.0f));
-            const float fleur = (1.0f - smoothstep(0.2f, 0.24f, oval / (0.6f + 0.4f * petals))) *
-                                smoothstep(0.02f, 0.05f, oval);
-            const float leafDist = std::hypot(ax - 0.36f, fy * 1.6f + 0.12f * std::sin(fx * 18.0f));
-            const float leaf = 1.0f - smoothstep(0.05f, 0.075f, leafDist);
-            const float sx = std::fabs(fract(u * repeats * 2.0f + 0.25f) - 0.5f);
-            const float stripe = 1.0f - smoothstep(0.004f, 0.01f, std::fabs(sx - 0.49f));
-            const float pattern = clamp01(std::max({outline, fleur * 0.9f, leaf * 0.85f, stripe * 0.45f}));
-            const float fade = clamp01(0.5f + 0.8f * TileNoise::fbm(u, v, 3, 4, 0.5f, seed));
-            const float fibre = TileNoise::fbm(u, v, 128, 16, 2, 0.5f, seed + 1);
-            Rgb c = mix(ground, motif, pattern * (0.68f - 0.25f * fade));
-            c = mix(c, paper, 0.08f * fade);
-            const size_t p = m.at(x, y);
-            m.albedo[p] = c * (0.94f + 0.08f * fibre);
-            m.height[p] = 0.5f * pattern + 0.25f * fibre;
-            m.specular[p] = clamp01(0.08f + 0.3f * pattern * (1.0f - 0.5f * fade));
-        }
+    eachTexel(m, [&](int, int, float u, float v, size_t p) {
+        const float cy = v * repeats, row = std::floor(cy);
+        const float cx = u * repeats + (int(row) % 2 ? 0.5f : 0.0f);
+        const float fx = fract(cx) - 0.5f, fy = fract(cy) - 0.5f;
+        const float ax = std::fabs(fx), ay = std::fabs(fy);
+        // A pointed oval, its outline doubled, a fleur inside.
+        const float oval = ax * 1.8f + std::pow(ay, 1.25f) * 1.3f;
+        const float outline = std::max(1.0f - smoothstep(0.012f, 0.03f, std::fabs(oval - 0.44f)),
+                                       1.0f - smoothstep(0.008f, 0.02f, std::fabs(oval - 0.38f)));
+        const float petals = std::fabs(std::sin(std::atan2(fy, fx) * 3.0f));
+        const float fleur =
+            (1.0f - smoothstep(0.2f, 0.24f, oval / (0.6f + 0.4f * petals))) * smoothstep(0.02f, 0.05f, oval);
+        const float leafDist = std::hypot(ax - 0.36f, fy * 1.6f + 0.12f * std::sin(fx * 18.0f));
+        const float leaf = 1.0f - smoothstep(0.05f, 0.075f, leafDist);
+        const float sx = std::fabs(fract(u * repeats * 2.0f + 0.25f) - 0.5f);
+        const float stripe = 1.0f - smoothstep(0.004f, 0.01f, std::fabs(sx - 0.49f));
+        const float pattern = clamp01(std::max({outline, fleur * 0.9f, leaf * 0.85f, stripe * 0.45f}));
+        const float fade = clamp01(0.5f + 0.8f * TileNoise::fbm(u, v, 3, 4, 0.5f, seed));
+        const float fibre = TileNoise::fbm(u, v, 128, 16, 2, 0.5f, seed + 1);
+        Rgb c = mix(ground, motif, pattern * (0.68f - 0.25f * fade));
+        c = mix(c, paper, 0.08f * fade);
+        m.albedo[p] = c * (0.94f + 0.08f * fibre);
+        m.height[p] = 0.5f * pattern + 0.25f * fibre;
+        m.specular[p] = clamp01(0.08f + 0.3f * pattern * (1.0f - 0.5f * fade));
+    });
     return m;
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Canvas.h"
 #include "Generator.h"
 #include "ImageWriter.h"
 #include "core/Math.h"
@@ -30,15 +31,6 @@ using ember::Vec3;
 constexpr int kGlowSize = 256;
 constexpr int kFaceSize = 128;
 constexpr int kCellCount = 40;
-
-float clamp01(float v) {
-    return std::min(1.0f, std::max(0.0f, v));
-}
-
-float smooth(float e0, float e1, float x) {
-    const float t = clamp01((x - e0) / (e1 - e0));
-    return t * t * (3.0f - 2.0f * t);
-}
 
 // The unit vector along d, each component divided by the length (which
 // rounds otherwise than Vec3::normalized's product with the reciprocal, and
@@ -62,7 +54,7 @@ bool generatePointLight(const std::string& dataDir) {
             const float core = std::exp(-r * r * 18.0f);
             const float glow = clamp01(0.75f * halo + 0.25f * core + 0.35f * core * core);
             // White in the core, amber (#ffb347) at the rim.
-            const float warm = smooth(0.1f, 0.8f, r);
+            const float warm = smoothstep(0.1f, 0.8f, r);
             uint8_t* p = &image.pixels[(static_cast<size_t>(y) * kGlowSize + x) * 4];
             p[0] = toByte(1.0f);
             p[1] = toByte(1.0f + (0.702f - 1.0f) * warm);
@@ -121,9 +113,9 @@ bool generateVirusLight(const std::string& dataDir) {
                         f2 = angle;
                     }
                 }
-                const float membrane = 1.0f - smooth(0.0f, 0.06f, f2 - f1);
-                const float nucleus = 1.0f - smooth(0.04f, 0.12f, f1);
-                const float body = 0.08f * (1.0f - smooth(0.0f, 0.3f, f1));
+                const float membrane = 1.0f - smoothstep(0.0f, 0.06f, f2 - f1);
+                const float nucleus = 1.0f - smoothstep(0.04f, 0.12f, f1);
+                const float body = 0.08f * (1.0f - smoothstep(0.0f, 0.3f, f1));
                 // Cyan (#3fd7e6) membranes, amber (#ffb347) nuclei, a dim teal body.
                 const float r = membrane * 0.247f + nucleus * 1.0f + body * 0.1f;
                 const float g = membrane * 0.843f + nucleus * 0.702f + body * 0.5f;

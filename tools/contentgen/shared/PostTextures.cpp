@@ -26,10 +26,6 @@ namespace {
 constexpr int kLutSize = 16;
 constexpr int kNoiseSize = 256;
 
-float clamp01(float v) {
-    return std::min(1.0f, std::max(0.0f, v));
-}
-
 Rgb grade(const Rgb& display) {
     // S-curve in display space around a slightly low pivot, keeping 0 and 1.
     auto curve = [](float v) {

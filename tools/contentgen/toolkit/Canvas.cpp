@@ -28,6 +28,14 @@ float smoothstep(float e0, float e1, float x) {
     return t * t * (3.0f - 2.0f * t);
 }
 
+float clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+
+float fract(float v) {
+    return v - std::floor(v);
+}
+
 uint32_t hash32(uint32_t x, uint32_t y, uint32_t seed) {
     uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u ^ seed * 0xcb1ab31fu;
     h ^= h >> 16;

@@ -29,6 +29,10 @@ Rgb hexColor(uint32_t rgb);
 
 // Hermite smoothstep of x between e0 and e1.
 float smoothstep(float e0, float e1, float x);
+// v clamped to [0, 1].
+float clamp01(float v);
+// The fractional part, v - floor(v) (in [0, 1) for negative v too).
+float fract(float v);
 
 // A coverage or intensity map: one float per pixel, rows top first.
 struct Mask {

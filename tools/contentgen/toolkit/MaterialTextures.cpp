@@ -11,21 +11,6 @@ namespace {
 
 constexpr float kTwoPi = 6.2831853f;
 
-float clamp01(float v) {
-    return std::clamp(v, 0.0f, 1.0f);
-}
-
-float fract(float v) {
-    return v - std::floor(v);
-}
-
-// Calls f(x, y, u, v, index) for every texel.
-template <typename F>
-void each(Material& m, F f) {
-    for (int y = 0; y < m.size; ++y)
-        for (int x = 0; x < m.size; ++x) f(x, y, (x + 0.5f) / m.size, (y + 0.5f) / m.size, m.at(x, y));
-}
-
 // Hairline scratches: short straight strokes of random direction pressed into
 // the height (wrapping around the tile) and lightening the specular.
 void scratches(Material& m, int count, float depth, float maxLength, uint32_t seed) {
@@ -49,7 +34,7 @@ void scratches(Material& m, int count, float depth, float maxLength, uint32_t se
 Material MaterialTextures::plaster(int size, uint32_t seed) {
     Material m(size);
     const Rgb base = hexColor(0xd9d0c1), stain = hexColor(0xa89a86);
-    each(m, [&](int x, int y, float u, float v, size_t p) {
+    eachTexel(m, [&](int x, int y, float u, float v, size_t p) {
         const float trowel = TileNoise::fbm(u, v, 3, 5, 0.5f, seed);
         const float swirl = TileNoise::fbm(u + 0.2f * trowel, v, 6, 3, 0.55f, seed + 1);
         const float grain = TileNoise::fbm(u, v, 64, 2, 0.5f, seed + 2);
@@ -67,7 +52,7 @@ Material MaterialTextures::wallpaper(int size, uint32_t seed, uint32_t groundHex
     Material m(size);
     const Rgb ground = hexColor(groundHex), motif = hexColor(motifHex), paper = hexColor(0xcfc3a8);
     const int repeats = 4;  // motifs across one tile
-    each(m, [&](int x, int y, float u, float v, size_t p) {
+    eachTexel(m, [&](int x, int y, float u, float v, size_t p) {
         // Cell coordinates with every second row shifted half a cell (a drop match).
         const float cy = v * repeats;
         const float row = std::floor(cy);
@@ -100,7 +85,7 @@ Material MaterialTextures::agedWood(int size, uint32_t seed) {
     Material m(size);
     const Rgb light = hexColor(0x8a6242), dark = hexColor(0x3e281a), grey = hexColor(0x6a5e52);
     const int planks = 4;
-    each(m, [&](int x, int y, float u, float v, size_t p) {
+    eachTexel(m, [&](int x, int y, float u, float v, size_t p) {
         // Shifted half a plank so the tile's edge runs along a plank's middle.
         const float pv = v * planks + 0.5f;
         const int plank = int(std::floor(pv)) % planks;
@@ -135,7 +120,7 @@ Material MaterialTextures::agedWood(int size, uint32_t seed) {
 Material MaterialTextures::brushedMetal(int size, uint32_t seed) {
     Material m(size);
     const Rgb steel = hexColor(0x8d939b), dark = hexColor(0x5b616a);
-    each(m, [&](int x, int y, float u, float v, size_t p) {
+    eachTexel(m, [&](int x, int y, float u, float v, size_t p) {
         const float brush = TileNoise::fbm(u, v, 2, 256, 3, 0.6f, seed);
         const float fine = TileNoise::hash(x / 4, y, seed + 1) - 0.5f;
         const float blotch = clamp01(0.5f + TileNoise::fbm(u, v, 2, 4, 0.5f, seed + 2));
@@ -151,7 +136,7 @@ Material MaterialTextures::brushedMetal(int size, uint32_t seed) {
 Material MaterialTextures::polishedMetal(int size, uint32_t seed) {
     Material m(size);
     const Rgb chrome = hexColor(0xc4c9d1), smudgeTone = hexColor(0x9aa0a8);
-    each(m, [&](int, int, float u, float v, size_t p) {
+    eachTexel(m, [&](int, int, float u, float v, size_t p) {
         const float smudge = clamp01(0.3f + 1.2f * TileNoise::fbm(u, v, 3, 5, 0.55f, seed));
         const float ripple = TileNoise::fbm(u, v, 8, 3, 0.5f, seed + 1);
         // Faint: a polished surface is seen through its reflections, not its albedo.
@@ -167,7 +152,7 @@ Material MaterialTextures::polishedMetal(int size, uint32_t seed) {
 Material MaterialTextures::concrete(int size, uint32_t seed) {
     Material m(size);
     const Rgb grey = hexColor(0x8e8b85), darkGrey = hexColor(0x5f5d59), warm = hexColor(0x9a9183);
-    each(m, [&](int x, int y, float u, float v, size_t p) {
+    eachTexel(m, [&](int x, int y, float u, float v, size_t p) {
         const float mottle = TileNoise::fbm(u, v, 3, 6, 0.55f, seed);
         const float sand = TileNoise::hash(x, y, seed + 1) - 0.5f;
         const TileNoise::Cells pores = TileNoise::cells(u, v, 48, seed + 2);
@@ -188,7 +173,7 @@ Material MaterialTextures::concrete(int size, uint32_t seed) {
 Material MaterialTextures::asphalt(int size, uint32_t seed) {
     Material m(size);
     const Rgb binder = hexColor(0x252527), stoneLight = hexColor(0x6e6c68), stoneDark = hexColor(0x3c3b3a);
-    each(m, [&](int x, int y, float u, float v, size_t p) {
+    eachTexel(m, [&](int x, int y, float u, float v, size_t p) {
         // Aggregate at two sizes; only some stones are pale, most are as dark
         // as the binder they sit in.
         const TileNoise::Cells coarse = TileNoise::cells(u, v, 40, seed);
@@ -219,7 +204,7 @@ Material MaterialTextures::cloth(int size, uint32_t seed, uint32_t colour) {
     Material m(size);
     const Rgb base = hexColor(colour);
     const int threads = 64;  // threads across one tile in each direction
-    each(m, [&](int x, int y, float u, float v, size_t p) {
+    eachTexel(m, [&](int x, int y, float u, float v, size_t p) {
         const float tu = u * threads, tv = v * threads;
         const int iu = int(std::floor(tu)), iv = int(std::floor(tv));
         // A plain weave: the warp lies on top where the cell parity is even.
@@ -243,7 +228,7 @@ Material MaterialTextures::cubePanel(int size, uint32_t seed, bool bright) {
     Material m(size);
     const Rgb face = bright ? hexColor(0xe9e5dc) : hexColor(0x646b74);
     const Rgb edge = bright ? hexColor(0xbdb6aa) : hexColor(0x3b4048);
-    each(m, [&](int x, int y, float u, float v, size_t p) {
+    eachTexel(m, [&](int x, int y, float u, float v, size_t p) {
         // Distance to the face's border and a groove 10 % in.
         const float d = std::min({u, 1.0f - u, v, 1.0f - v});
         const float groove = std::exp(-std::pow((d - 0.1f) / 0.012f, 2.0f));

@@ -38,6 +38,13 @@ struct Material {
     }
 };
 
+// Calls f(x, y, u, v, index) for every texel of m, u and v at texel centres.
+template <typename F>
+void eachTexel(Material& m, F f) {
+    for (int y = 0; y < m.size; ++y)
+        for (int x = 0; x < m.size; ++x) f(x, y, (x + 0.5f) / m.size, (y + 0.5f) / m.size, m.at(x, y));
+}
+
 class MaterialTextures {
 public:
     static Material plaster(int size, uint32_t seed);

@@ -17,20 +17,6 @@ namespace {
 
 constexpr int kSize = StreetAtlas::TileSize;
 
-float clamp01(float v) {
-    return std::clamp(v, 0.0f, 1.0f);
-}
-
-float fract(float v) {
-    return v - std::floor(v);
-}
-
-template <typename F>
-void each(Material& m, F f) {
-    for (int y = 0; y < m.size; ++y)
-        for (int x = 0; x < m.size; ++x) f(x, y, (x + 0.5f) / m.size, (y + 0.5f) / m.size, m.at(x, y));
-}
-
 // Bricks in running bond, 12 across and 32 courses over one repeat (2.5 m of
 // wall): each brick its own shade, mortar joints pressed in, soot and damp
 // streaks running down from the sills, patches of a later repair.
@@ -38,7 +24,7 @@ Material brick(uint32_t seed, uint32_t faceHex, uint32_t mortarHex, float soot) 
     Material m(kSize);
     const Rgb face = hexColor(faceHex), mortar = hexColor(mortarHex), dark = hexColor(0x1b1512);
     const int across = 12, courses = 32;
-    each(m, [&](int, int, float u, float v, size_t p) {
+    eachTexel(m, [&](int, int, float u, float v, size_t p) {
         const float cy = v * courses;
         const int row = int(std::floor(cy));
         const float cx = u * across + ((row & 1) ? 0.5f : 0.0f);
@@ -71,7 +57,7 @@ Material brick(uint32_t seed, uint32_t faceHex, uint32_t mortarHex, float soot) 
 Material render(uint32_t seed, uint32_t tint) {
     Material m = MaterialTextures::tinted(MaterialTextures::plaster(kSize, seed), tint);
     const Material under = brick(seed + 9, 0x6b3a2a, 0x7a746a, 0.3f);
-    each(m, [&](int, int, float u, float v, size_t p) {
+    eachTexel(m, [&](int, int, float u, float v, size_t p) {
         const float damp = clamp01(TileNoise::fbm(u, v, 9, 1, 3, 0.5f, seed + 11) * 1.4f);
         const float fallen = smoothstep(0.42f, 0.47f, TileNoise::fbm(u, v, 3, 4, 0.55f, seed + 12));
         const TileNoise::Cells crack = TileNoise::cells(u, v, 5, seed + 13);
@@ -90,7 +76,7 @@ Material render(uint32_t seed, uint32_t tint) {
 Material stone(uint32_t seed) {
     Material m(kSize);
     const Rgb pale = hexColor(0xb7ab97), shade = hexColor(0x6f675c);
-    each(m, [&](int x, int y, float u, float v, size_t p) {
+    eachTexel(m, [&](int x, int y, float u, float v, size_t p) {
         const float grain = TileNoise::fbm(u, v, 48, 3, 0.5f, seed);
         const float mottle = TileNoise::fbm(u, v, 4, 5, 0.55f, seed + 1);
         const float fu = fract(u * 2.0f), fv = fract(v * 3.0f + (fract(u * 2.0f) > 0.5f ? 0.0f : 0.0f));
@@ -111,7 +97,7 @@ Material stone(uint32_t seed) {
 Material glassDark(uint32_t seed) {
     Material m(kSize);
     const Rgb deep = hexColor(0x0b1016), sheen = hexColor(0x2c3a48), warm = hexColor(0x3a2a1c);
-    each(m, [&](int, int, float u, float v, size_t p) {
+    eachTexel(m, [&](int, int, float u, float v, size_t p) {
         const float cloud = TileNoise::fbm(u, v, 3, 4, 0.55f, seed);
         const float smear = TileNoise::fbm(u, v, 16, 2, 3, 0.5f, seed + 1);
         Rgb c = mix(deep, sheen, clamp01(0.35f + 0.6f * cloud));
@@ -129,7 +115,7 @@ Material glassDark(uint32_t seed) {
 Material glassLit(uint32_t seed) {
     Material m(kSize);
     const Rgb amber = hexColor(0xffb35c), paleLamp = hexColor(0xffd9a0), rose = hexColor(0xe0805a);
-    each(m, [&](int, int, float u, float v, size_t p) {
+    eachTexel(m, [&](int, int, float u, float v, size_t p) {
         // Rooms: cells of about a window each (the wall's repeat spans two).
         const int rx = int(std::floor(u * 2.0f)), ry = int(std::floor(v * 2.0f));
         const float pick = TileNoise::hash(rx, ry, seed);
@@ -164,7 +150,7 @@ Material shopLit(uint32_t seed) {
     Material m(kSize);
     const Rgb light = hexColor(0xfff0d0);
     const Rgb goods[4] = {hexColor(0xc84a2c), hexColor(0x3f8fa0), hexColor(0xe0b040), hexColor(0x6a7a4a)};
-    each(m, [&](int, int, float u, float v, size_t p) {
+    eachTexel(m, [&](int, int, float u, float v, size_t p) {
         const float shelfV = fract(v * 5.0f);
         const int shelf = int(std::floor(v * 5.0f));
         const float board = smoothstep(0.0f, 0.04f, shelfV) * (1.0f - smoothstep(0.06f, 0.1f, shelfV));
@@ -188,7 +174,7 @@ Material shopLit(uint32_t seed) {
 Material paintedWood(uint32_t seed, uint32_t colour) {
     Material wood = MaterialTextures::agedWood(kSize, seed);
     const Rgb paint = hexColor(colour);
-    each(wood, [&](int, int, float u, float v, size_t p) {
+    eachTexel(wood, [&](int, int, float u, float v, size_t p) {
         const float wear = smoothstep(0.45f, 0.6f, TileNoise::fbm(u, v, 6, 4, 0.55f, seed + 1));
         const float grain = TileNoise::fbm(u, v, 2, 64, 2, 0.5f, seed + 2);
         wood.albedo[p] = mix(paint * (0.9f + 0.15f * grain), wood.albedo[p], wear);
@@ -202,7 +188,7 @@ Material paintedWood(uint32_t seed, uint32_t colour) {
 Material carPaint(uint32_t seed, uint32_t colour) {
     Material m(kSize);
     const Rgb base = hexColor(colour), dirt = hexColor(0x2e2a24);
-    each(m, [&](int x, int y, float u, float v, size_t p) {
+    eachTexel(m, [&](int x, int y, float u, float v, size_t p) {
         const float peel = TileNoise::fbm(u, v, 64, 2, 0.5f, seed);
         const float flake = TileNoise::hash(x, y, seed + 1);
         const float splash = clamp01(TileNoise::fbm(u, v, 8, 3, 0.5f, seed + 2) + 0.2f);
@@ -221,7 +207,7 @@ Material signboard(uint32_t seed) {
     Material m(kSize);
     const Rgb grounds[4] = {hexColor(0x5a1e1a), hexColor(0x1d3b35), hexColor(0x1c2540), hexColor(0x3a2a18)};
     const Rgb letter = hexColor(0xe8dcc0), gilt = hexColor(0xc8a050);
-    each(m, [&](int, int, float u, float v, size_t p) {
+    eachTexel(m, [&](int, int, float u, float v, size_t p) {
         const int band = int(std::floor(v * 4.0f));
         const float bv = fract(v * 4.0f);
         const Rgb ground = grounds[band & 3];
@@ -254,7 +240,7 @@ Material signboard(uint32_t seed) {
 // two metres, a kerb-dark line at each joint.
 Material paving(uint32_t seed) {
     Material m = MaterialTextures::concrete(kSize, seed);
-    each(m, [&](int, int, float u, float v, size_t p) {
+    eachTexel(m, [&](int, int, float u, float v, size_t p) {
         const float fu = fract(u * 4.0f), fv = fract(v * 4.0f);
         const float joint = 1.0f - smoothstep(0.006f, 0.02f, std::min({fu, 1.0f - fu, fv, 1.0f - fv}));
         const float slab = TileNoise::hash(int(u * 4.0f), int(v * 4.0f), seed + 1);

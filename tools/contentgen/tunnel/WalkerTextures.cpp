@@ -26,16 +26,13 @@ constexpr int kAtlasSize = 512;
 Material smoothMaterial(uint32_t colour, float specular, float variation, int period, uint32_t seed) {
     Material m(kAtlasSize);
     const Rgb base = hexColor(colour);
-    for (int y = 0; y < kAtlasSize; ++y)
-        for (int x = 0; x < kAtlasSize; ++x) {
-            const float u = (x + 0.5f) / kAtlasSize, v = (y + 0.5f) / kAtlasSize;
-            const float n = TileNoise::fbm(u, v, period, 4, 0.55f, seed);
-            const float fine = TileNoise::fbm(u, v, period * 8, 2, 0.5f, seed + 1);
-            const size_t p = m.at(x, y);
-            m.albedo[p] = base * (1.0f + variation * n + 0.3f * variation * fine);
-            m.specular[p] = std::clamp(specular * (1.0f + 0.5f * fine), 0.0f, 1.0f);
-            m.height[p] = 0.4f * fine;
-        }
+    eachTexel(m, [&](int, int, float u, float v, size_t p) {
+        const float n = TileNoise::fbm(u, v, period, 4, 0.55f, seed);
+        const float fine = TileNoise::fbm(u, v, period * 8, 2, 0.5f, seed + 1);
+        m.albedo[p] = base * (1.0f + variation * n + 0.3f * variation * fine);
+        m.specular[p] = std::clamp(specular * (1.0f + 0.5f * fine), 0.0f, 1.0f);
+        m.height[p] = 0.4f * fine;
+    });
     return m;
 }
 
@@ -43,14 +40,11 @@ Material smoothMaterial(uint32_t colour, float specular, float variation, int pe
 Material hair() {
     Material m(kAtlasSize);
     const Rgb base = hexColor(0x1e1713);
-    for (int y = 0; y < kAtlasSize; ++y)
-        for (int x = 0; x < kAtlasSize; ++x) {
-            const float u = (x + 0.5f) / kAtlasSize, v = (y + 0.5f) / kAtlasSize;
-            const float strands = TileNoise::fbm(u, v, 96, 2, 2, 0.6f, 611u);
-            const size_t p = m.at(x, y);
-            m.albedo[p] = base * (0.85f + 0.35f * strands);
-            m.specular[p] = std::clamp(0.28f + 0.25f * strands, 0.0f, 1.0f);
-        }
+    eachTexel(m, [&](int, int, float u, float v, size_t p) {
+        const float strands = TileNoise::fbm(u, v, 96, 2, 2, 0.6f, 611u);
+        m.albedo[p] = base * (0.85f + 0.35f * strands);
+        m.specular[p] = std::clamp(0.28f + 0.25f * strands, 0.0f, 1.0f);
+    });
     return m;
 }
 
