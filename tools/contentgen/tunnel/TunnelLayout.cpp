@@ -28,6 +28,24 @@ Vec3 TunnelLayout::walkersCentre(float beat) {
     return Vec3((a.x + b.x) * 0.5f, 1.0f, (a.z + b.z) * 0.5f);
 }
 
+namespace {
+
+// Each style's frontage and height in metres: the least and how much more a
+// lot may take.
+struct StyleSize {
+    float width, widthSpread, height, heightSpread;
+};
+constexpr StyleSize kStyleSizes[TunnelLayout::StyleCount] = {
+    {10.0f, 4.0f, 16.0f, 5.0f},   // Tenement
+    {14.0f, 6.0f, 26.0f, 10.0f},  // Office
+    {16.0f, 6.0f, 13.0f, 3.0f},   // Warehouse
+    {12.0f, 4.0f, 38.0f, 12.0f},  // Tower
+    {7.0f, 2.0f, 13.0f, 3.0f},    // Townhouse
+    {9.0f, 3.0f, 3.0f, 0.0f},     // Yard: a wall
+};
+
+}  // namespace
+
 std::vector<TunnelLayout::Lot> TunnelLayout::lots() {
     std::vector<Lot> out;
     // Each side is cut into lots of varied width; the style sequence is
@@ -48,28 +66,10 @@ std::vector<TunnelLayout::Lot> TunnelLayout::lots() {
         while (x < GateFront - 4.0f) {
             const uint32_t seed = 1000u + uint32_t(k) * 31u + (side < 0 ? 0u : 7u);
             const int style = styles[k % styleCount];
-            float width = 0.0f, height = 0.0f;
+            const StyleSize& size = kStyleSizes[style];
             const float r = TileNoise::hash(k, side, 4711u), r2 = TileNoise::hash(k, side, 4712u);
-            switch (style) {
-                case Tenement:
-                    width = 10.0f + 4.0f * r, height = 16.0f + 5.0f * r2;
-                    break;
-                case Office:
-                    width = 14.0f + 6.0f * r, height = 26.0f + 10.0f * r2;
-                    break;
-                case Warehouse:
-                    width = 16.0f + 6.0f * r, height = 13.0f + 3.0f * r2;
-                    break;
-                case Tower:
-                    width = 12.0f + 4.0f * r, height = 38.0f + 12.0f * r2;
-                    break;
-                case Townhouse:
-                    width = 7.0f + 2.0f * r, height = 13.0f + 3.0f * r2;
-                    break;
-                default:
-                    width = 9.0f + 3.0f * r, height = 3.0f;
-                    break;
-            }
+            float width = size.width + size.widthSpread * r;
+            const float height = size.height + size.heightSpread * r2;
             width = std::round(width * 2.0f) * 0.5f;
             float x1 = std::min(x + width, GateFront);
             if (GateFront - x1 < 6.0f) x1 = GateFront;
