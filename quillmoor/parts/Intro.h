@@ -14,8 +14,8 @@ class Program;
 
 namespace qm {
 
-// The first part (beats 0 to 96): one chamfered cube drawn many thousand
-// times. The production's name, the credits and the group's name follow one
+// The first part (beats 0 to 96): one cube (its rounded edges in the normal
+// map) drawn many thousand times. The production's name, the credits and the group's name follow one
 // another as cube clouds (0-16, 16-32, 32-64) over a field of 16,384 cubes
 // shaped into super-shapes, spikes and knots (0-64); from 64 a figure of
 // cubes dances. One fixed camera looks down, one ambient light shades; the

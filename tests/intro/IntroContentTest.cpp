@@ -35,8 +35,8 @@ TEST(IntroContent, CubeMeshIsClosedOutwardAndUnitLength) {
     ASSERT_EQ(mesh.flags & 0x0F, 0x0Fu);
     ASSERT_EQ(mesh.stride, 48);
     ASSERT_EQ(mesh.bins.size(), 1u);
-    // 6 faces, 12 chamfers of two triangles, 8 corners.
-    EXPECT_EQ(mesh.indexCount, 3u * (12 + 24 + 8));
+    // 6 faces of two triangles: the rounded edges are in the normal maps.
+    EXPECT_EQ(mesh.indexCount, 3u * 12);
     auto vertex = [&](uint32_t i) { return mesh.vertices.data() + size_t(i) * 48; };
     for (uint32_t i = 0; i < mesh.vertexCount; ++i) {
         const uint8_t* v = vertex(i);
@@ -49,7 +49,9 @@ TEST(IntroContent, CubeMeshIsClosedOutwardAndUnitLength) {
         for (int c = 0; c < 3; ++c) EXPECT_LE(std::fabs(f32(v + 4 * c)), 0.5f);
     }
     // Every triangle winds counter-clockwise seen from outside (normal . centroid > 0),
-    // and the signed volume is that of the chamfered cube, a little below 1.
+    // the signed volume is the unit cube's, and the texture runs as the normal
+    // maps are written: u along the tangent, v along the bitangent n x t (with
+    // v the other way the maps' edges and grooves would tilt inward).
     double volume = 0.0;
     for (uint32_t k = 0; k < mesh.indexCount; k += 3) {
         float p[3][3];
@@ -64,13 +66,36 @@ TEST(IntroContent, CubeMeshIsClosedOutwardAndUnitLength) {
         const float c[3] = {p[0][0] + p[1][0] + p[2][0], p[0][1] + p[1][1] + p[2][1],
                             p[0][2] + p[1][2] + p[2][2]};
         EXPECT_GT(n[0] * c[0] + n[1] * c[1] + n[2] * c[2], 0.0f) << "triangle " << k / 3;
+        const uint8_t* a = vertex(uint16_t(mesh.indices[2 * k] | mesh.indices[2 * k + 1] << 8));
+        float uv[3][2];
+        for (int j = 0; j < 3; ++j) {
+            const uint16_t index = uint16_t(mesh.indices[2 * (k + j)] | mesh.indices[2 * (k + j) + 1] << 8);
+            uv[j][0] = f32(vertex(index) + 40);
+            uv[j][1] = f32(vertex(index) + 44);
+        }
+        // Position derivatives along u and v from the triangle's edges.
+        const float du1 = uv[1][0] - uv[0][0], dv1 = uv[1][1] - uv[0][1];
+        const float du2 = uv[2][0] - uv[0][0], dv2 = uv[2][1] - uv[0][1];
+        const float det = du1 * dv2 - du2 * dv1;
+        ASSERT_NE(det, 0.0f) << "triangle " << k / 3;
+        float dpdu[3], dpdv[3];
+        for (int c2 = 0; c2 < 3; ++c2) {
+            dpdu[c2] = (e1[c2] * dv2 - e2[c2] * dv1) / det;
+            dpdv[c2] = (e2[c2] * du1 - e1[c2] * du2) / det;
+        }
+        const float nn[3] = {f32(a + 12), f32(a + 16), f32(a + 20)},
+                    tt[3] = {f32(a + 24), f32(a + 28), f32(a + 32)};
+        const float bb[3] = {nn[1] * tt[2] - nn[2] * tt[1], nn[2] * tt[0] - nn[0] * tt[2],
+                             nn[0] * tt[1] - nn[1] * tt[0]};
+        EXPECT_GT(dpdu[0] * tt[0] + dpdu[1] * tt[1] + dpdu[2] * tt[2], 0.0f) << "triangle " << k / 3;
+        EXPECT_GT((dpdv[0] * bb[0] + dpdv[1] * bb[1] + dpdv[2] * bb[2]) * f32(a + 36), 0.0f)
+            << "triangle " << k / 3;
         volume += (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) -
                    p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
                    p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0])) /
                   6.0;
     }
-    EXPECT_GT(volume, 0.95);
-    EXPECT_LT(volume, 1.0);
+    EXPECT_NEAR(volume, 1.0, 1e-5);
 }
 
 TEST(IntroContent, CloudsAndDanceHaveTheirShape) {

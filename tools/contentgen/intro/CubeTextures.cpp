@@ -1,9 +1,12 @@
 // The Intro cubes' material: brushed steel. "cube-diff" is the albedo (cool
 // grey with brushing streaks and darker, worn edges), "cube-spec" the
 // specular strength (the streaks catch the light, the edges less), and
-// "cube-dot3" the tangent-space normal map of the brushing and of a fine
-// groove that frames each face. One face fills the whole square; the texture
-// tiles along the brushing so the chamfers continue it seamlessly.
+// "cube-dot3" the tangent-space normal map of the brushing, of a fine
+// groove that frames each face and of the rounded edges: the cube is twelve
+// flat triangles, so the normals tilt toward every border, 45 degrees at the
+// border itself, and two faces meeting at an edge shade as one rounded edge.
+// One face fills the whole square (read clamped: the borders must not blend
+// with the opposite ones).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +20,8 @@ namespace qmgen {
 namespace {
 
 constexpr int kSize = 512;
+// Width of the rounded edge, as a share of the face.
+constexpr float kBevel = 0.08f;
 
 // Smooth periodic 1D value noise over `period` cells.
 float periodicNoise(float x, int period, uint32_t seed, uint32_t row) {
@@ -48,6 +53,14 @@ float height(int x, int y) {
     const float d = std::min(std::min(u, 1.0f - u), std::min(v, 1.0f - v));
     const float groove = std::exp(-std::pow((d - 0.09f) / 0.008f, 2.0f));
     return 0.08f * streak - 0.6f * groove;
+}
+
+// Slope (tangent of the tilt) of the rounded edge along a texture axis at t
+// in 0..1: rising from the border inward, 1 at the border, 0 from kBevel on.
+float bevelSlope(float t) {
+    if (t < kBevel) return (kBevel - t) / kBevel;
+    if (t > 1.0f - kBevel) return -(kBevel - (1.0f - t)) / kBevel;
+    return 0.0f;
 }
 
 // How worn the metal is near the face borders (1 at the border).
@@ -91,9 +104,10 @@ bool writeCubeTextures(const std::string& dataDir) {
             const uint8_t sv = uint8_t(std::lround(255.0f * s));
             spec.pixels[p] = spec.pixels[p + 1] = spec.pixels[p + 2] = sv;
 
-            // Central differences; the scale sets how deep the brushing reads.
-            const float dx = (H(x + 1, y) - H(x - 1, y)) * 6.0f;
-            const float dy = (H(x, y + 1) - H(x, y - 1)) * 6.0f;
+            // Central differences (the scale sets how deep the brushing
+            // reads) and the rounded edge along both axes.
+            const float dx = (H(x + 1, y) - H(x - 1, y)) * 6.0f + bevelSlope((x + 0.5f) / kSize);
+            const float dy = (H(x, y + 1) - H(x, y - 1)) * 6.0f + bevelSlope((y + 0.5f) / kSize);
             float nx = -dx, ny = dy, nz = 1.0f;
             const float len = std::sqrt(nx * nx + ny * ny + nz * nz);
             nx /= len, ny /= len, nz /= len;

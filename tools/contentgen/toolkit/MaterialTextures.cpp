@@ -228,6 +228,15 @@ Material MaterialTextures::cubePanel(int size, uint32_t seed, bool bright) {
     Material m(size);
     const Rgb face = bright ? hexColor(0xe9e5dc) : hexColor(0x646b74);
     const Rgb edge = bright ? hexColor(0xbdb6aa) : hexColor(0x3b4048);
+    m.bumpStrength = 1.5f;
+    // The rounded edge: the cube is flat faces, so the normals tilt toward
+    // every border, 45 degrees at the border itself (a slope of one after
+    // normalImage's scale), rising inward over the outer 8 %.
+    const float width = 0.08f, slopeScale = m.bumpStrength * float(size) / 512.0f;
+    auto bevel = [&](float t) {
+        const float d = std::min(t, 1.0f - t);
+        return d < width ? -float(size) * (width - d) * (width - d) / (2.0f * width * slopeScale) : 0.0f;
+    };
     eachTexel(m, [&](int x, int y, float u, float v, size_t p) {
         // Distance to the face's border and a groove 10 % in.
         const float d = std::min({u, 1.0f - u, v, 1.0f - v});
@@ -237,10 +246,10 @@ Material MaterialTextures::cubePanel(int size, uint32_t seed, bool bright) {
         const float wear = clamp01(0.5f + TileNoise::fbm(u, v, 3, 4, 0.5f, seed + 1));
         Rgb c = mix(face, edge, clamp01(0.6f * groove + 0.4f * rim + 0.25f * wear));
         m.albedo[p] = c * (0.94f + 0.12f * brush);
-        m.height[p] = -1.5f * groove - 0.8f * rim + 0.3f * brush + 0.05f * TileNoise::hash(x, y, seed + 2);
+        m.height[p] = -1.5f * groove - 0.8f * rim + 0.3f * brush + 0.05f * TileNoise::hash(x, y, seed + 2) +
+                      bevel(u) + bevel(v);
         m.specular[p] = clamp01((bright ? 0.35f : 0.6f) + 0.2f * brush - 0.3f * groove - 0.2f * wear);
     });
-    m.bumpStrength = 1.5f;
     return m;
 }
 

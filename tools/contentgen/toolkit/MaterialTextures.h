@@ -60,8 +60,9 @@ public:
     static Material asphalt(int size, uint32_t seed);
     // A plain weave in the given colour (sRGB hex); one repeat = 25 cm.
     static Material cloth(int size, uint32_t seed, uint32_t colour);
-    // The voxel cube's face: a panel with a bevelled groove around it; bright
-    // gives the pale variant.
+    // The voxel cube's face: a panel with a bevelled groove around it and the
+    // cube's rounded edges at its borders (to be read clamped); bright gives
+    // the pale variant.
     static Material cubePanel(int size, uint32_t seed, bool bright);
 
     // Multiplies the albedo by a colour (sRGB hex), keeping the structure.

@@ -1,4 +1,4 @@
-// Vertex side of the Intro's instanced cubes: the chamfered cube mesh placed,
+// Vertex side of the Intro's instanced cubes: the cube mesh placed,
 // turned and sized per instance, written in view space for the G-buffer pass.
 // Shapes are modelled in "logo space" (x right, y up, z toward the viewer) and
 // turned into the world of the part's one camera, which looks straight down.
