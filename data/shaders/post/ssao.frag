@@ -1,12 +1,27 @@
-#version 330 core
+#version 400 core
+#extension GL_ARB_derivative_control : enable
 // Screen-space ambient occlusion of the lit image. Each pixel's view position
 // comes from the scene depth through the inverse projection; its normal from
 // the G-buffer (view space, xyz of "normal_depth"). Sixteen kernel offsets
 // ("gi_samples": x, y in texture units for a 16-texel footprint, z a weight
 // favouring near samples) are reflected about a per-pixel random vector from
-// "rotate" (tiled 32 x 32), scaled to "radius" view units at the pixel's depth.
-// A sample occludes by how far it rises above the tangent plane, attenuated with
-// its distance; flat areas therefore stay untouched and creases darken.
+// "rotate" (tiled 32 x 32), scaled to "radius" view units at the pixel's depth. A sample occludes by how
+// far it rises above the tangent plane, attenuated with its distance; flat
+// areas therefore stay untouched and creases darken.
+//
+// The sixteen samples are shared by each 2 x 2 quad of pixels: every pixel
+// takes four of them (every fourth, from its place in the quad) about its own
+// rotation, and the quad's four partial sums are exchanged through the fine
+// screen derivatives, each neighbour's weighed by how near its depth is.
+// Every pixel runs the exchange (no early return before it): derivatives
+// need the whole quad.
+#ifdef GL_ARB_derivative_control
+#define quadDx dFdxFine
+#define quadDy dFdyFine
+#else
+#define quadDx dFdx
+#define quadDy dFdy
+#endif
 #include <post/include/depth.glsl>
 
 uniform sampler2D depth_buffer;
@@ -28,22 +43,22 @@ uniform float projCoeffs[5];
 in vec2 uv;
 out vec4 fragColor;
 
+
+// The value of v at the horizontal, the vertical and the diagonal neighbour
+// in the pixel's quad.
+vec3 acrossX(vec3 v, float side) { return v + side * quadDx(v); }
+vec3 acrossY(vec3 v, float side) { return v + side * quadDy(v); }
+
 void main()
 {
     vec4 lit = texture(color_buffer, uv);
     float d = texture(depth_buffer, uv).r;
-    if (d >= 1.0) {  // sky: nothing to occlude
-        fragColor = lit;
-        return;
-    }
-    vec3 p = viewPosition(ProjectionMatrixInverse, uv, d);
     vec3 n = texture(normal_depth, uv).xyz;
     float nl = length(n);
-    if (nl < 1e-4) {
-        fragColor = lit;
-        return;
-    }
-    n /= nl;
+    // Sky and pixels without a normal take no part (their sums stay zero).
+    bool occludable = d < 1.0 && nl >= 1e-4;
+    n = occludable ? n / nl : vec3(0.0, 0.0, 1.0);
+    vec3 p = viewPosition(ProjectionMatrixInverse, uv, min(d, 0.99999));
 
     // Pixels that "radius" view units cover at this depth: projCoeffs[1] is
     // 1 / P[1][1] of the camera projection.
@@ -56,9 +71,16 @@ void main()
     float rl = length(random);
     random = rl > 1e-4 ? random / rl : vec2(1.0, 0.0);
 
+    // This pixel's place in its quad: -1 / +1 toward its neighbours.
+    ivec2 cell = ivec2(gl_FragCoord.xy) & 1;
+    float sideX = cell.x == 0 ? 1.0 : -1.0;
+    float sideY = cell.y == 0 ? 1.0 : -1.0;
+    int first = cell.x + 2 * cell.y;
+
     float occlusion = 0.0;
     float weightSum = 0.0;
-    for (int i = 0; i < 16; ++i) {
+    for (int k = 0; k < 4; ++k) {
+        int i = first + 4 * k;
         vec2 offset = reflect(gi_samples[i].xy, random) * scale;
         vec2 at = uv + offset;
         float w = gi_samples[i].z;
@@ -78,6 +100,23 @@ void main()
         falloff *= clamp(2.0 - depthGap, 0.0, 1.0);
         occlusion += rise * falloff * w;
     }
-    float ao = clamp(giScale * 2.0 * occlusion / max(weightSum, 1e-4), 0.0, 1.0);
-    fragColor = vec4(lit.rgb * (1.0 - ao), lit.a);
+
+    // (occlusion, weights, depth) of the quad's four pixels; a pixel that
+    // takes no part offers nothing.
+    vec3 own = occludable ? vec3(occlusion, weightSum, -p.z) : vec3(0.0, 0.0, -1.0);
+    vec3 h = acrossX(own, sideX);
+    vec3 vert = acrossY(own, sideY);
+    vec3 diag = acrossY(h, sideY);
+    // A neighbour counts fully within a tenth of the radius in depth and not
+    // at all beyond half of it: across an object's edge the quad does not mix.
+    float z = -p.z;
+    float tolerance = max(radius, 1e-4);
+    vec3 nz = vec3(h.z, vert.z, diag.z);
+    vec3 k = vec3(1.0) - smoothstep(vec3(0.1 * tolerance), vec3(0.5 * tolerance), abs(nz - z));
+    k *= step(0.0, nz);
+    float sumOcclusion = occlusion + dot(k, vec3(h.x, vert.x, diag.x));
+    float sumWeights = weightSum + dot(k, vec3(h.y, vert.y, diag.y));
+
+    float ao = clamp(giScale * 2.0 * sumOcclusion / max(sumWeights, 1e-4), 0.0, 1.0);
+    fragColor = occludable ? vec4(lit.rgb * (1.0 - ao), lit.a) : lit;
 }
