@@ -637,8 +637,12 @@ bool ContentManifest::loadTextures(TiXmlElement* section) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     checkGLError(__LINE__, "ContentManifest::loadTextures", kSource);
 
+    // Every 2D image is mipmapped: the loaders build the chain from the
+    // decoded pixels as they make the texture.
     Ref<PNGLoader> png(new PNGLoader());
     Ref<JPEGLoader> jpeg(new JPEGLoader());
+    png->setMipmaps(true);
+    jpeg->setMipmaps(true);
 
     TiXmlElement* first = section->FirstChildElement("image");
     if (!first) first = section->FirstChildElement("cubemap");
@@ -686,7 +690,6 @@ bool ContentManifest::loadTextures(TiXmlElement* section) {
             checkGLError(__LINE__, "ContentManifest::loadTextures", kSource);
         }
         texture->unbind();
-        if (is2D) static_cast<Texture2D*>(texture.get())->generateMipMaps();
         showProgress(progress += step);
     }
     return true;

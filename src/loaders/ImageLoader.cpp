@@ -1,5 +1,8 @@
 #include "loaders/ImageLoader.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/Logger.h"
 #include "rend/DeviceError.h"
 #include "rend/Texture1D.h"
@@ -42,7 +45,48 @@ struct TightUnpack {
 
 }  // namespace
 
-Ref<Texture> ImageLoader::createTexture(const char* prefix, DecodedImage& image) {
+void ImageLoader::nextMipLevel(const uint8_t* src, int32_t w, int32_t h, int32_t channels,
+                               std::vector<uint8_t>& dst, int32_t& dw, int32_t& dh) {
+    dw = std::max(1, w / 2);
+    dh = std::max(1, h / 2);
+    dst.resize(size_t(dw) * size_t(dh) * size_t(channels));
+    // Source texel pair and the second one's weight along one axis.
+    struct Tap {
+        int32_t a, b;
+        float t;
+    };
+    auto taps = [](int32_t n, int32_t dn) {
+        std::vector<Tap> out(static_cast<size_t>(dn));
+        for (int32_t i = 0; i < dn; ++i) {
+            const float c = (float(i) + 0.5f) * float(n) / float(dn) - 0.5f;
+            const float f = std::floor(c);
+            const int32_t a = std::clamp(int32_t(f), 0, n - 1);
+            out[size_t(i)] = {a, std::min(a + 1, n - 1), c - f};
+        }
+        return out;
+    };
+    const std::vector<Tap> xs = taps(w, dw), ys = taps(h, dh);
+    const size_t row = size_t(w) * size_t(channels);
+    for (int32_t y = 0; y < dh; ++y) {
+        const Tap& ty = ys[size_t(y)];
+        const uint8_t* r0 = src + size_t(ty.a) * row;
+        const uint8_t* r1 = src + size_t(ty.b) * row;
+        uint8_t* out = dst.data() + size_t(y) * size_t(dw) * size_t(channels);
+        for (int32_t x = 0; x < dw; ++x) {
+            const Tap& tx = xs[size_t(x)];
+            for (int32_t c = 0; c < channels; ++c) {
+                const float top = float(r0[size_t(tx.a) * channels + c]) * (1.0f - tx.t) +
+                                  float(r0[size_t(tx.b) * channels + c]) * tx.t;
+                const float bottom = float(r1[size_t(tx.a) * channels + c]) * (1.0f - tx.t) +
+                                     float(r1[size_t(tx.b) * channels + c]) * tx.t;
+                const float v = top * (1.0f - ty.t) + bottom * ty.t;
+                out[size_t(x) * channels + c] = static_cast<uint8_t>(std::min(255.0f, v + 0.5f));
+            }
+        }
+    }
+}
+
+Ref<Texture> ImageLoader::createTexture(const char* prefix, DecodedImage& image) const {
     Ref<Texture> result;
     TightUnpack unpack;
     if (image.height <= 1) {
@@ -61,6 +105,20 @@ Ref<Texture> ImageLoader::createTexture(const char* prefix, DecodedImage& image)
         texture->create(image.width, image.height, image.format);
         texture->bind();
         texture->uploadData(image.pixels);
+        if (mipmaps_) {
+            std::vector<uint8_t> above, below;
+            const uint8_t* src = image.pixels;
+            int32_t w = image.width, h = image.height;
+            for (int32_t level = 1; w > 1 || h > 1; ++level) {
+                int32_t dw = 0, dh = 0;
+                nextMipLevel(src, w, h, image.channels, below, dw, dh);
+                texture->uploadLevel(level, dw, dh, below.data());
+                above.swap(below);
+                src = above.data();
+                w = dw;
+                h = dh;
+            }
+        }
         texture->unbind();
         result = texture;
     }

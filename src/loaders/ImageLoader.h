@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <istream>
 #include <string>
+#include <vector>
 
 #include "core/Object.h"
 #include "loaders/Loader.h"
@@ -73,13 +74,32 @@ public:
     // null on failure.
     virtual Ref<Texture> loadTexture(const std::string& path) = 0;
 
+    // When set, every Texture2D made gets its whole mipmap chain from the
+    // decoded pixels (see nextMipLevel) instead of level 0 alone: no driver
+    // pass has to build it, which on a software rasteriser costs more than the
+    // decoding itself. Off by default.
+    bool mipmaps() const { return mipmaps_; }
+    void setMipmaps(bool mipmaps) { mipmaps_ = mipmaps; }
+
+    // The mipmap level below an 8-bit image of w x h pixels of the given
+    // channel count: max(1, w / 2) x max(1, h / 2), each texel sampled
+    // bilinearly at its centre mapped into the level above, which is the mean
+    // of 2 x 2 texels where a size is even (what glGenerateMipmap's linear
+    // filtering gives), rounded to the nearest byte. Fills dst and its size.
+    static void nextMipLevel(const uint8_t* src, int32_t w, int32_t h, int32_t channels,
+                             std::vector<uint8_t>& dst, int32_t& dw, int32_t& dh);
+
 protected:
-    // Creates and fills a Texture1D (height <= 1) or Texture2D from image,
-    // logging "<prefix>: create Texture1D/2D from resource (WxH C)". Frees the pixels.
-    static Ref<Texture> createTexture(const char* prefix, DecodedImage& image);
+    // Creates and fills a Texture1D (height <= 1) or Texture2D from image (with
+    // its mipmap chain when mipmaps() is set), logging "<prefix>: create
+    // Texture1D/2D from resource (WxH C)". Frees the pixels.
+    Ref<Texture> createTexture(const char* prefix, DecodedImage& image) const;
     // Creates and fills the Texture3D of a slice strip; null (logged) when the
     // slice height does not fit the image. Frees the pixels.
     static Ref<Texture3D> createTexture3D(const char* prefix, DecodedImage& image, int32_t sliceHeight);
+
+private:
+    bool mipmaps_ = false;
 };
 
 // The format of an 8-bit image with 1 to 4 channels (R8, RG8, RGB8, RGBA8).

@@ -31,6 +31,13 @@ void Texture2D::uploadData(const void* pixels) {
     checkGLError(__LINE__, "Texture2D::uploadData", kSource);
 }
 
+void Texture2D::uploadLevel(int32_t level, int32_t width, int32_t height, const void* pixels) {
+    const TextureFormatInfo& info = textureFormatInfo(format_);
+    glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(info.internalFormat), width, height, 0,
+                 info.pixelFormat, info.pixelType, pixels);
+    checkGLError(__LINE__, "Texture2D::uploadLevel", kSource);
+}
+
 void Texture2D::generateMipMaps() {
     bind();
     glGenerateMipmap(GL_TEXTURE_2D);

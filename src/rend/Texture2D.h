@@ -15,6 +15,9 @@ public:
     // Replaces the pixels (width x height in the format's pixel format and
     // type); the caller binds the texture.
     void uploadData(const void* pixels);
+    // Fills one mipmap level (width x height in the format's pixel format and
+    // type); the caller binds the texture.
+    void uploadLevel(int32_t level, int32_t width, int32_t height, const void* pixels);
     // Binds, generates the mipmap chain, unbinds.
     void generateMipMaps();
 

@@ -3,8 +3,11 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string>
 
 #include "LoaderFixtures.h"
 #include "loaders/JPEGLoader.h"
@@ -104,6 +107,76 @@ TEST(ImageTextures, TallerImagesBecomeTexture2DBottomUpFromEverySource) {
         EXPECT_EQ(texImage(texture.get(), GL_RGB, expected.size()), expected);
     }
     EXPECT_TRUE(log.contains("PNG: create Texture2D from resource (5x3 3)\n"));
+}
+
+// Levels the loaders build from the decoded pixels against the driver's own
+// chain (glGenerateMipmap over level 0 alone), even and odd sizes, every
+// channel count: the same sizes down to 1 x 1, texels within one step per
+// level (each level is rounded again, and drivers round their own way).
+TEST(ImageTextures, LoaderMipChainMatchesTheDrivers) {
+    EMBER_REQUIRE_GL();
+    const struct {
+        uint32_t width, height;
+        int colorType, channels;
+        GLenum format;
+    } cases[] = {{64, 32, PNG_COLOR_TYPE_RGBA, 4, GL_RGBA},
+                 {37, 19, PNG_COLOR_TYPE_RGB, 3, GL_RGB},
+                 {6, 45, PNG_COLOR_TYPE_GRAY_ALPHA, 2, GL_RG},
+                 {16, 2, PNG_COLOR_TYPE_GRAY, 1, GL_RED}};
+    uint32_t seed = 12345;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        PngSpec spec;
+        spec.colorType = c.colorType;
+        spec.width = c.width;
+        spec.height = c.height;
+        // Smooth gradients with noise: averaging shows in every level.
+        for (uint32_t y = 0; y < c.height; ++y)
+            for (uint32_t x = 0; x < c.width * uint32_t(c.channels); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                spec.rows.push_back(uint8_t((x * 7 + y * 5) % 200 + (seed >> 27)));
+            }
+        ASSERT_TRUE(writeFile("mips.png", encodePng(spec)));
+        PNGLoader loader;
+        Ref<Texture> driver = loader.loadTexture("mips.png");
+        loader.setMipmaps(true);
+        Ref<Texture> built = loader.loadTexture("mips.png");
+        ASSERT_TRUE(driver && built);
+        ASSERT_EQ(built->type(), TextureType::Texture2D);
+        static_cast<Texture2D*>(driver.get())->generateMipMaps();
+
+        GLint pack = 4;
+        glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        int levels = 0;
+        for (GLint level = 0;; ++level) {
+            GLint w[2] = {0, 0}, h[2] = {0, 0};
+            Texture* both[2] = {driver.get(), built.get()};
+            Bytes texels[2];
+            for (int k = 0; k < 2; ++k) {
+                both[k]->bind();
+                glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w[k]);
+                glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h[k]);
+                texels[k].resize(size_t(w[k]) * size_t(h[k]) * size_t(c.channels));
+                if (w[k] > 0)
+                    glGetTexImage(GL_TEXTURE_2D, level, c.format, GL_UNSIGNED_BYTE, texels[k].data());
+                both[k]->unbind();
+            }
+            ASSERT_EQ(w[0], w[1]) << "level " << level;
+            ASSERT_EQ(h[0], h[1]) << "level " << level;
+            if (w[0] == 0) break;
+            ++levels;
+            int worst = 0;
+            for (size_t i = 0; i < texels[0].size(); ++i)
+                worst = std::max(worst, std::abs(int(texels[0][i]) - int(texels[1][i])));
+            EXPECT_LE(worst, std::max(1, int(level))) << "level " << level;
+            if (w[0] == 1 && h[0] == 1) break;
+        }
+        glPixelStorei(GL_PACK_ALIGNMENT, pack);
+        uint32_t longest = std::max(c.width, c.height), expected = 1;
+        while (longest > 1) longest /= 2, ++expected;
+        EXPECT_EQ(levels, int(expected));
+    }
 }
 
 TEST(ImageTextures, StripWithSliceHeightBecomesTexture3D) {
