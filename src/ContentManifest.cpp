@@ -370,6 +370,7 @@ bool ContentManifest::load(const std::string& path, SongChoice& song) {
         }
         if (!(this->*section.load)(element)) return fail();
     }
+    if (!openSong(song)) return fail();
 
     log().endSection("content");
     return true;
@@ -403,12 +404,21 @@ bool ContentManifest::loadSong(TiXmlElement* demo, SongChoice& song) {
         song.looping = false;
     }
 
-    song.song = Song::open(std::string("data/") + file, soundDevice_);
+    // The song decodes (a few seconds of CPU for a whole track) while the
+    // other sections load.
+    songPath_ = std::string("data/") + file;
+    songTempo_ = bpm;
+    songDecoding_ = Song::decodeAhead(songPath_);
+    return true;
+}
+
+bool ContentManifest::openSong(SongChoice& song) {
+    song.song = Song::open(std::move(songDecoding_), songPath_, soundDevice_);
     if (!song.song) {
         log().writeLine("Unable to load song");
         return false;
     }
-    song.song->setTempo(bpm);
+    song.song->setTempo(songTempo_);
     return true;
 }
 

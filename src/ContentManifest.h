@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <string>
 
 #include "core/Object.h"
+#include "sound/audio/AudioOutput.h"
 
 class TiXmlElement;
 
@@ -47,7 +49,10 @@ public:
     bool load(const std::string& path, SongChoice& song);
 
 private:
+    // Reads the song element and starts decoding its file; openSong() makes
+    // the song once the other sections are loaded.
     bool loadSong(TiXmlElement* demo, SongChoice& song);
+    bool openSong(SongChoice& song);
     bool loadFramebuffers(TiXmlElement* section);
     bool loadShaders(TiXmlElement* section);
     bool loadTextures(TiXmlElement* section);
@@ -64,6 +69,10 @@ private:
     float maxAnisotropy_;
     SoundDevice* soundDevice_;
     std::function<void(float)> progress_;
+    // The song decoding on a worker thread while the sections load.
+    std::string songPath_;
+    int songTempo_ = 0;
+    std::future<audio::AudioOutput::DecodedFile> songDecoding_;
 };
 
 }  // namespace ember

@@ -6,13 +6,32 @@
 namespace ember {
 
 Ref<Song> Song::open(const std::string& path, SoundDevice* device) {
+    std::promise<audio::AudioOutput::DecodedFile> now;
+    if (device && device->isInitialised())
+        now.set_value(audio::AudioOutput::decodeFile(path));
+    else
+        now.set_value(audio::AudioOutput::DecodedFile());
+    return open(now.get_future(), path, device);
+}
+
+std::future<audio::AudioOutput::DecodedFile> Song::decodeAhead(const std::string& path) {
+    return std::async(std::launch::async, [path] { return audio::AudioOutput::decodeFile(path); });
+}
+
+Ref<Song> Song::open(std::future<audio::AudioOutput::DecodedFile> decoding, const std::string& path,
+                     SoundDevice* device) {
+    audio::AudioOutput::DecodedFile decoded;
+    if (decoding.valid())
+        decoded = decoding.get();
+    else
+        decoded.error = "\"" + path + "\" was never decoded";
     if (!device || !device->isInitialised()) {
         Logger::instance().writeLocated("src/sound/Song", "Song::open", __LINE__,
                                         "No audio output for \"" + path + "\"");
         return Ref<Song>();
     }
     audio::AudioOutput* output = device->output();
-    const uint32_t stream = output->createStreamFromFile(path, audio::kStreamPrescan);
+    const uint32_t stream = output->createStreamFromDecoded(std::move(decoded), audio::kStreamPrescan);
     if (stream == 0) {
         Logger::instance().writeLocated("src/sound/Song", "Song::open", __LINE__, output->lastError());
         return Ref<Song>();

@@ -1,11 +1,13 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <string>
 
 #include "core/Object.h"
 #include "sound/Sound.h"
 #include "sound/SoundDevice.h"
+#include "sound/audio/AudioOutput.h"
 
 namespace ember {
 
@@ -24,6 +26,13 @@ public:
     // "Unable to load song". The song copies the device's latency and keeps the
     // device alive while it exists.
     static Ref<Song> open(const std::string& path, SoundDevice* device);
+    // The same in two steps: decodeAhead() starts decoding path on a worker
+    // thread and returns at once, so the caller can load other things; open()
+    // then waits for that decoding and makes the song as above (path only
+    // names the file in what is logged).
+    static std::future<audio::AudioOutput::DecodedFile> decodeAhead(const std::string& path);
+    static Ref<Song> open(std::future<audio::AudioOutput::DecodedFile> decoding, const std::string& path,
+                          SoundDevice* device);
     // Frees the stream.
     ~Song() override;
 

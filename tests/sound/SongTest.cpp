@@ -263,6 +263,33 @@ TEST(Song, OpeningAMissingOrCorruptFileFailsCleanly) {
     EXPECT_TRUE(Song::open("good.wav", device.get()));
 }
 
+// Decoded ahead on a worker thread: the same song as a direct open, and the
+// same failures, logged by open(), which names the file.
+TEST(Song, DecodedAheadOpensLikeADirectOpen) {
+    ASSERT_TRUE(writeMarkedWav("ahead.wav", 3000));
+    writeBytes("ahead-corrupt.ogg", std::string("OggS") + std::string(3000, '\x11'));
+    Ref<SoundDevice> device(new SoundDevice());
+    ASSERT_TRUE(device->initiateOffline());
+    Ref<Song> direct = Song::open("ahead.wav", device.get());
+    Ref<Song> ahead = Song::open(Song::decodeAhead("ahead.wav"), "ahead.wav", device.get());
+    ASSERT_TRUE(direct && ahead);
+    EXPECT_EQ(ahead->lengthInBytes(), direct->lengthInBytes());
+
+    ASSERT_TRUE(Logger::instance().open("ahead-log.txt"));
+    EXPECT_FALSE(Song::open(Song::decodeAhead("ahead-missing.ogg"), "ahead-missing.ogg", device.get()));
+    EXPECT_FALSE(Song::open(Song::decodeAhead("ahead-corrupt.ogg"), "ahead-corrupt.ogg", device.get()));
+    // Decoded, but no output to play it on.
+    Ref<SoundDevice> closed(new SoundDevice());
+    EXPECT_FALSE(Song::open(Song::decodeAhead("ahead.wav"), "ahead.wav", closed.get()));
+    // No decoding at all.
+    EXPECT_FALSE(Song::open(std::future<audio::AudioOutput::DecodedFile>(), "never.ogg", device.get()));
+    Logger::destroy();
+    const std::string log = readBytes("ahead-log.txt");
+    for (const char* named :
+         {"ahead-missing.ogg", "ahead-corrupt.ogg", "No audio output for \"ahead.wav\"", "never.ogg"})
+        EXPECT_NE(log.find(named), std::string::npos) << named << "\n" << log;
+}
+
 TEST(Song, OggSongPlaysAndLoops) {
     ASSERT_TRUE(writeSound("song.ogg", sinePcm(88200, 2, 44100), 2, 44100, SF_FORMAT_OGG | SF_FORMAT_VORBIS));
     Ref<SoundDevice> device(new SoundDevice());

@@ -204,12 +204,26 @@ StreamHandle AudioOutput::publish(AudioStream* stream) {
 }
 
 StreamHandle AudioOutput::createStreamFromFile(const std::string& path, uint32_t flags) {
-    std::string error;
-    AudioStream* stream = AudioStream::decodeFile(path, &error);
-    if (!stream) {
-        lastError_ = error;
+    return createStreamFromDecoded(decodeFile(path), flags);
+}
+
+AudioOutput::DecodedFile::DecodedFile() = default;
+AudioOutput::DecodedFile::DecodedFile(DecodedFile&&) noexcept = default;
+AudioOutput::DecodedFile& AudioOutput::DecodedFile::operator=(DecodedFile&&) noexcept = default;
+AudioOutput::DecodedFile::~DecodedFile() = default;
+
+AudioOutput::DecodedFile AudioOutput::decodeFile(const std::string& path) {
+    DecodedFile decoded;
+    decoded.stream.reset(AudioStream::decodeFile(path, &decoded.error));
+    return decoded;
+}
+
+StreamHandle AudioOutput::createStreamFromDecoded(DecodedFile decoded, uint32_t flags) {
+    if (!decoded.stream) {
+        lastError_ = decoded.error;
         return 0;
     }
+    AudioStream* stream = decoded.stream.release();
     stream->flags.store(flags & kSampleLoop, std::memory_order_relaxed);
     return publish(stream);
 }

@@ -92,6 +92,21 @@ public:
     // Returns 0 and sets lastError() when the file is missing or not decodable,
     // or when kMaxStreams streams exist.
     StreamHandle createStreamFromFile(const std::string& path, uint32_t flags);
+    // The same in two steps: decodeFile() touches no output and may run on
+    // any thread (a song decoding while the rest loads); the stream is then
+    // made from its result. createStreamFromFile(path, flags) is
+    // createStreamFromDecoded(decodeFile(path), flags).
+    struct DecodedFile {
+        std::unique_ptr<AudioStream> stream;  // null when decoding failed
+        std::string error;                    // why, when it failed
+
+        DecodedFile();
+        DecodedFile(DecodedFile&&) noexcept;
+        DecodedFile& operator=(DecodedFile&&) noexcept;
+        ~DecodedFile();
+    };
+    static DecodedFile decodeFile(const std::string& path);
+    StreamHandle createStreamFromDecoded(DecodedFile decoded, uint32_t flags);
     // Same, from PCM already in the output format (interleaved stereo).
     StreamHandle createStreamFromPcm(std::vector<int16_t> pcm, uint32_t flags);
     // Frees a stream and its syncs. Not from a sync callback. False for an
