@@ -144,12 +144,13 @@ Material glassLit(uint32_t seed) {
     return m;
 }
 
-// A shop window at night: a bright interior with shelves of goods in
-// coloured blocks.
+// A shop window at night: a warm interior lit from above, shelves of goods
+// in muted colours, darker towards each shelf's back and underside, so the
+// window glows without reading as a printed grid.
 Material shopLit(uint32_t seed) {
     Material m(kSize);
-    const Rgb light = hexColor(0xfff0d0);
-    const Rgb goods[4] = {hexColor(0xc84a2c), hexColor(0x3f8fa0), hexColor(0xe0b040), hexColor(0x6a7a4a)};
+    const Rgb light = hexColor(0xf0d8b0), shade = hexColor(0x6a5440);
+    const Rgb goods[4] = {hexColor(0x8c5a44), hexColor(0x56747a), hexColor(0xa89060), hexColor(0x6a7058)};
     eachTexel(m, [&](int, int, float u, float v, size_t p) {
         const float shelfV = fract(v * 5.0f);
         const int shelf = int(std::floor(v * 5.0f));
@@ -158,10 +159,16 @@ Material shopLit(uint32_t seed) {
         const int itemId = int(std::floor(item));
         const float itemH = 0.35f + 0.45f * TileNoise::hash(itemId, shelf, seed + 1);
         const float inItem = (shelfV > 0.1f && shelfV < 0.1f + itemH && fract(item) > 0.12f) ? 1.0f : 0.0f;
-        const Rgb ware = goods[int(TileNoise::hash(itemId, shelf, seed + 2) * 4.0f) & 3];
-        const float glow = 0.75f + 0.25f * std::exp(-(shelfV - 0.95f) * (shelfV - 0.95f) * 40.0f);
-        Rgb c = light * glow;
-        c = mix(c, ware * 0.9f, inItem * 0.85f);
+        const Rgb ware = goods[int(TileNoise::hash(itemId, shelf, seed + 2) * 4.0f) & 3] *
+                         (0.8f + 0.3f * TileNoise::hash(itemId, shelf, seed + 3));
+        // The strip light under each shelf above, and the room falling off
+        // towards the floor.
+        const float strip = std::exp(-(shelfV - 0.95f) * (shelfV - 0.95f) * 40.0f);
+        const float room = 0.55f + 0.3f * v;
+        Rgb c = mix(shade, light, clamp01(room + 0.25f * strip));
+        // Goods lit from above: brighter on their tops.
+        const float top = clamp01((shelfV - 0.1f) / std::max(itemH, 0.01f));
+        c = mix(c, ware * (0.6f + 0.4f * top) * room, inItem * 0.8f);
         c = mix(c, hexColor(0x3a2c22), board * 0.8f);
         m.albedo[p] = c;
         m.specular[p] = 0.6f;
