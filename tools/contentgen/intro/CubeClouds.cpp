@@ -133,7 +133,7 @@ bool writeCubeClouds(const std::string& dataDir) {
     const std::vector<Line> credits = {
         {false, "CODE  MUSIC  DIRECTION  DESIGN", 52.0f, 0.22f, 190.0f, 3.5f},
         {true, "QUILLMOOR", 120.0f, 0.12f, 330.0f, 5.0f},
-        {false, "ENGINE", 52.0f, 0.3f, 450.0f, 3.5f},
+        {true, "ENGINE", 76.0f, 0.3f, 458.0f, 4.2f},
         {true, "EMBERLINE", 120.0f, 0.12f, 590.0f, 5.0f},
     };
     return buildCloud(dir + "marrow.vbo", marrow, 9.0f, 101u) &&
