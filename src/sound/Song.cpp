@@ -6,12 +6,10 @@
 namespace ember {
 
 Ref<Song> Song::open(const std::string& path, SoundDevice* device) {
-    std::promise<audio::AudioOutput::DecodedFile> now;
-    if (device && device->isInitialised())
-        now.set_value(audio::AudioOutput::decodeFile(path));
-    else
-        now.set_value(audio::AudioOutput::DecodedFile());
-    return open(now.get_future(), path, device);
+    // Nothing is decoded for a device that cannot play it.
+    const bool playable = device && device->isInitialised();
+    return fromDecoded(playable ? audio::AudioOutput::decodeFile(path) : audio::AudioOutput::DecodedFile(),
+                       path, device);
 }
 
 std::future<audio::AudioOutput::DecodedFile> Song::decodeAhead(const std::string& path) {
@@ -25,6 +23,11 @@ Ref<Song> Song::open(std::future<audio::AudioOutput::DecodedFile> decoding, cons
         decoded = decoding.get();
     else
         decoded.error = "\"" + path + "\" was never decoded";
+    return fromDecoded(std::move(decoded), path, device);
+}
+
+Ref<Song> Song::fromDecoded(audio::AudioOutput::DecodedFile decoded, const std::string& path,
+                            SoundDevice* device) {
     if (!device || !device->isInitialised()) {
         Logger::instance().writeLocated("src/sound/Song", "Song::open", __LINE__,
                                         "No audio output for \"" + path + "\"");

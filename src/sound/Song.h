@@ -99,6 +99,10 @@ public:
 
 private:
     Song() = default;
+    // Both opens end here: the song on device from what was decoded of path,
+    // or null after the logged reason.
+    static Ref<Song> fromDecoded(audio::AudioOutput::DecodedFile decoded, const std::string& path,
+                                 SoundDevice* device);
     // Runs on the mixer when playback reaches loopEnd.
     static void loopEndCallback(uint32_t sync, uint32_t channel, uint32_t data, void* user);
     audio::AudioOutput* output() const;

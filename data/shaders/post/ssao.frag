@@ -5,9 +5,9 @@
 // the G-buffer (view space, xyz of "normal_depth"). Sixteen kernel offsets
 // ("gi_samples": x, y in texture units for a 16-texel footprint, z a weight
 // favouring near samples) are reflected about a per-pixel random vector from
-// "rotate" (tiled 32 x 32), scaled to "radius" view units at the pixel's depth. A sample occludes by how
-// far it rises above the tangent plane, attenuated with its distance; flat
-// areas therefore stay untouched and creases darken.
+// "rotate" (tiled 32 x 32), scaled to "radius" view units at the pixel's depth.
+// A sample occludes by how far it rises above the tangent plane, attenuated with
+// its distance; flat areas therefore stay untouched and creases darken.
 //
 // The sixteen samples are shared by each 2 x 2 quad of pixels: every pixel
 // takes four of them (every fourth, from its place in the quad) about its own
@@ -43,9 +43,9 @@ uniform float projCoeffs[5];
 in vec2 uv;
 out vec4 fragColor;
 
-
-// The value of v at the horizontal, the vertical and the diagonal neighbour
-// in the pixel's quad.
+// The value of v at the pixel's horizontal or vertical neighbour in its quad
+// (side: +1 toward the right or upper one, -1 toward the left or lower one);
+// across both, the diagonal one.
 vec3 acrossX(vec3 v, float side) { return v + side * quadDx(v); }
 vec3 acrossY(vec3 v, float side) { return v + side * quadDy(v); }
 
