@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Logger.h"
+#include "loaders/ImagePrefetcher.h"
 #include "loaders/JPEGLoader.h"
 #include "loaders/Mesh.h"
 #include "loaders/PNGLoader.h"
@@ -656,7 +657,32 @@ bool ContentManifest::loadTextures(TiXmlElement* section) {
 
     TiXmlElement* first = section->FirstChildElement("image");
     if (!first) first = section->FirstChildElement("cubemap");
+
+    // The images decode on worker threads, in file order, while this thread
+    // makes textures of those already done; an entry the loop below would
+    // refuse is not decoded ahead.
+    std::vector<ImagePrefetcher::Job> jobs;
+    std::vector<size_t> jobOf;
+    constexpr size_t kNoJob = ~size_t(0);
     for (TiXmlElement* e = first; e; e = e->NextSiblingElement()) {
+        const char* name = e->Attribute("name");
+        const char* file = e->Attribute("file");
+        jobOf.push_back(kNoJob);
+        if (!name || !file || !startsWith(e->Value(), "image")) continue;
+        ImagePrefetcher::Job job;
+        job.path = std::string("data/textures/") + file;
+        job.jpeg = !png->canLoad(job.path);
+        if (job.jpeg && !jpeg->canLoad(job.path)) continue;
+        const char* premult = e->Attribute("premult");
+        job.premultiply = !job.jpeg && premult && std::strcmp(premult, "yes") == 0;
+        jobOf.back() = jobs.size();
+        jobs.push_back(std::move(job));
+    }
+    ImagePrefetcher prefetcher;
+    if (!prefetcher.start(std::move(jobs), true)) std::fill(jobOf.begin(), jobOf.end(), kNoJob);
+
+    size_t index = 0;
+    for (TiXmlElement* e = first; e; e = e->NextSiblingElement(), ++index) {
         const char* name = e->Attribute("name");
         const char* file = e->Attribute("file");
         if (!name || !file) {
@@ -676,10 +702,15 @@ bool ContentManifest::loadTextures(TiXmlElement* section) {
                 log().writeFormatted("ERROR! Unable to find suitable loader for %s\n", path.c_str());
                 return false;
             }
-            const char* premult = e->Attribute("premult");
-            png->setPremultiply(loader == png.get() && premult && std::strcmp(premult, "yes") == 0);
-            texture = loader->loadTexture(path);
-            png->setPremultiply(false);
+            PreparedImage prepared;
+            if (jobOf[index] != kNoJob) {
+                if (prefetcher.take(jobOf[index], prepared)) texture = loader->createPreparedTexture(prepared);
+            } else {
+                const char* premult = e->Attribute("premult");
+                png->setPremultiply(loader == png.get() && premult && std::strcmp(premult, "yes") == 0);
+                texture = loader->loadTexture(path);
+                png->setPremultiply(false);
+            }
         } else if (startsWith(kind, "cubemap")) {
             texture = loadCubeMap(*png, path);
         }

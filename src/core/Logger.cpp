@@ -10,6 +10,15 @@
 namespace ember {
 
 Logger* Logger::instance_ = nullptr;
+thread_local std::vector<std::string>* Logger::capture_ = nullptr;
+
+Logger::Capture::Capture() : previous_(capture_) {
+    capture_ = &lines_;
+}
+
+Logger::Capture::~Capture() {
+    capture_ = previous_;
+}
 
 Logger& Logger::instance() {
     if (!instance_) instance_ = new Logger();
@@ -34,6 +43,10 @@ void Logger::close() {
 }
 
 void Logger::emit(const std::string& text) {
+    if (capture_) {
+        capture_->push_back(text);
+        return;
+    }
     if (!file_.is_open()) return;
     for (int i = 0; i < depth_; ++i) file_.put('\t');
     file_ << text << '\n';
@@ -42,6 +55,10 @@ void Logger::emit(const std::string& text) {
 
 void Logger::writeLine(const std::string& text) {
     emit(text);
+}
+
+void Logger::writeLines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) emit(line);
 }
 
 void Logger::writeFormattedV(const char* format, va_list args) {
@@ -60,16 +77,20 @@ void Logger::writeFormatted(const char* format, ...) {
 
 void Logger::beginSection(const std::string& name) {
     emit("[" + name + "]");
-    ++depth_;
+    if (!capture_) ++depth_;
 }
 
 void Logger::endSection(const std::string& name) {
-    --depth_;
+    if (!capture_) --depth_;
     emit("[" + name + "]");
 }
 
 void Logger::writeLocated(const char* file, const char* function, int line, const std::string& text) {
     emit(std::string(file) + " : " + function + " +" + std::to_string(line));
+    if (capture_) {
+        emit("\t" + text);
+        return;
+    }
     ++depth_;
     emit(text);
     --depth_;

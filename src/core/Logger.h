@@ -2,15 +2,35 @@
 #include <cstdarg>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace ember {
 
 // The process-wide log: one plain-text file ("log.txt"), indented one tab per
 // open section, flushed after every line. Lines written while the file is not
 // open are dropped silently; the log never reports its own failures.
-// Main thread only: there is no lock.
+// Main thread only: there is no lock. Work on another thread keeps its lines
+// in a Capture, which the main thread writes out when the work is done.
 class Logger {
 public:
+    // While one exists, the lines its thread writes (sections included, as
+    // their "[name]" lines) are kept in lines() instead of the file, and the
+    // logger's own state is not touched, so any thread may write through it.
+    // One per thread at a time; the main thread writes the kept lines with
+    // writeLines.
+    class Capture {
+    public:
+        Capture();
+        ~Capture();
+        Capture(const Capture&) = delete;
+        Capture& operator=(const Capture&) = delete;
+        std::vector<std::string>& lines() { return lines_; }
+
+    private:
+        std::vector<std::string> lines_;
+        std::vector<std::string>* previous_;
+    };
+
     // The one logger, created on first use.
     static Logger& instance();
     // Closes the file and destroys the logger; the next instance() makes a fresh one.
@@ -26,6 +46,8 @@ public:
     // printf-style; at most 2047 characters of the result are written.
     void writeFormatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void writeFormattedV(const char* format, va_list args);
+    // Each line at the current depth, in order (a Capture's lines).
+    void writeLines(const std::vector<std::string>& lines);
     // "[" + name + "]" at the current depth, then one level deeper.
     void beginSection(const std::string& name);
     // One level up, then "[" + name + "]" at the new depth.
@@ -46,6 +68,8 @@ public:
 private:
     Logger() = default;
     void emit(const std::string& text);
+
+    static thread_local std::vector<std::string>* capture_;
 
     int depth_ = 0;
     std::ofstream file_;

@@ -50,6 +50,26 @@ void ImageLoader::nextMipLevel(const uint8_t* src, int32_t w, int32_t h, int32_t
     dw = std::max(1, w / 2);
     dh = std::max(1, h / 2);
     dst.resize(size_t(dw) * size_t(dh) * size_t(channels));
+    if (w % 2 == 0 && h % 2 == 0) {
+        // Both sizes even: every texel centre falls between four texels at
+        // weights of one half, and the bilinear sample below rounds to exactly
+        // (a + b + c + d + 2) / 4.
+        const size_t row = size_t(w) * size_t(channels);
+        const size_t outRow = size_t(dw) * size_t(channels);
+        for (int32_t y = 0; y < dh; ++y) {
+            const uint8_t* r0 = src + size_t(2 * y) * row;
+            const uint8_t* r1 = r0 + row;
+            uint8_t* out = dst.data() + size_t(y) * outRow;
+            for (int32_t x = 0; x < dw; ++x) {
+                const size_t a = size_t(2 * x) * size_t(channels);
+                const size_t b = a + size_t(channels);
+                for (int32_t c = 0; c < channels; ++c)
+                    out[size_t(x) * channels + c] =
+                        uint8_t((unsigned(r0[a + c]) + r0[b + c] + r1[a + c] + r1[b + c] + 2u) >> 2);
+            }
+        }
+        return;
+    }
     // Source texel pair and the second one's weight along one axis.
     struct Tap {
         int32_t a, b;
@@ -86,7 +106,52 @@ void ImageLoader::nextMipLevel(const uint8_t* src, int32_t w, int32_t h, int32_t
     }
 }
 
+namespace {
+
+// Every level below an image, each built from the one above it.
+std::vector<MipLevel> buildLevels(const DecodedImage& image) {
+    std::vector<MipLevel> levels;
+    const uint8_t* src = image.pixels;
+    int32_t w = image.width, h = image.height;
+    while (w > 1 || h > 1) {
+        MipLevel level;
+        ImageLoader::nextMipLevel(src, w, h, image.channels, level.pixels, level.width, level.height);
+        levels.push_back(std::move(level));
+        src = levels.back().pixels.data();
+        w = levels.back().width;
+        h = levels.back().height;
+    }
+    return levels;
+}
+
+}  // namespace
+
+bool ImageLoader::prepareImage(const std::string& path, PreparedImage& prepared) {
+    prepared = PreparedImage();
+    if (!readImage(path, prepared.image)) return false;
+    if (mipmaps_ && prepared.image.height > 1) prepared.levels = buildLevels(prepared.image);
+    return true;
+}
+
+Ref<Texture> ImageLoader::createPreparedTexture(PreparedImage& prepared) const {
+    Ref<Texture> texture = createTexture(logPrefix(), prepared.image, &prepared.levels);
+    prepared.levels.clear();
+    return texture;
+}
+
 Ref<Texture> ImageLoader::createTexture(const char* prefix, DecodedImage& image) const {
+    std::vector<MipLevel> levels;
+    if (mipmaps_ && image.height > 1) levels = buildLevels(image);
+    return createTexture(prefix, image, &levels);
+}
+
+Ref<Texture> ImageLoader::createTexture(const char* prefix, DecodedImage& image,
+                                        const std::vector<MipLevel>* levels) const {
+    if (!image.pixels || image.width <= 0 || image.height <= 0) {
+        Logger::instance().writeFormatted("%s: no image to make a texture of", prefix);
+        image = DecodedImage();
+        return Ref<Texture>();
+    }
     Ref<Texture> result;
     TightUnpack unpack;
     if (image.height <= 1) {
@@ -105,19 +170,10 @@ Ref<Texture> ImageLoader::createTexture(const char* prefix, DecodedImage& image)
         texture->create(image.width, image.height, image.format);
         texture->bind();
         texture->uploadData(image.pixels);
-        if (mipmaps_) {
-            std::vector<uint8_t> above, below;
-            const uint8_t* src = image.pixels;
-            int32_t w = image.width, h = image.height;
-            for (int32_t level = 1; w > 1 || h > 1; ++level) {
-                int32_t dw = 0, dh = 0;
-                nextMipLevel(src, w, h, image.channels, below, dw, dh);
-                texture->uploadLevel(level, dw, dh, below.data());
-                above.swap(below);
-                src = above.data();
-                w = dw;
-                h = dh;
-            }
+        if (levels) {
+            int32_t level = 1;
+            for (const MipLevel& below : *levels)
+                texture->uploadLevel(level++, below.width, below.height, below.pixels.data());
         }
         texture->unbind();
         result = texture;

@@ -45,6 +45,21 @@ struct DecodedImage {
     TextureFormat format = TextureFormat::None;
 };
 
+// One mipmap level below a decoded image: width x height pixels of the image's
+// channel count, rows bottom-up like the image's.
+struct MipLevel {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+// An image decoded ahead of the texture made from it: level 0 and, when the
+// loader that prepared it had mipmaps() set, every level below it down to 1 x 1.
+struct PreparedImage {
+    DecodedImage image;
+    std::vector<MipLevel> levels;
+};
+
 // Image loaders turn image files into textures. Decoders refuse images larger
 // than MaxDimension on a side or MaxImageBytes decoded, before allocating.
 class ImageLoader : public Loader {
@@ -89,11 +104,25 @@ public:
     static void nextMipLevel(const uint8_t* src, int32_t w, int32_t h, int32_t channels,
                              std::vector<uint8_t>& dst, int32_t& dw, int32_t& dh);
 
+    // Decodes the file at path and, when mipmaps() is set and the image is
+    // more than a row tall, builds its levels. Makes no GL call, so a loader
+    // of its own may do this on any thread (its lines are that thread's: see
+    // Logger::Capture). False on failure, logged as readImage logs it.
+    bool prepareImage(const std::string& path, PreparedImage& prepared);
+    // The texture loadTexture makes of the same file, from what prepareImage
+    // gave: the image's levels are uploaded as they are, none is built here.
+    // Frees the pixels. Null (logged) when the image is empty.
+    Ref<Texture> createPreparedTexture(PreparedImage& prepared) const;
+
 protected:
+    // The name a loader's lines start with ("PNG", "JPEG").
+    virtual const char* logPrefix() const = 0;
     // Creates and fills a Texture1D (height <= 1) or Texture2D from image (with
     // its mipmap chain when mipmaps() is set), logging "<prefix>: create
     // Texture1D/2D from resource (WxH C)". Frees the pixels.
     Ref<Texture> createTexture(const char* prefix, DecodedImage& image) const;
+    // The same with the levels below the image given (none uploaded when null).
+    Ref<Texture> createTexture(const char* prefix, DecodedImage& image, const std::vector<MipLevel>* levels) const;
     // Creates and fills the Texture3D of a slice strip; null (logged) when the
     // slice height does not fit the image. Frees the pixels.
     static Ref<Texture3D> createTexture3D(const char* prefix, DecodedImage& image, int32_t sliceHeight);

@@ -21,6 +21,9 @@ public:
 
     // Bytes the data source reads from the file per refill.
     static constexpr size_t ChunkSize = 1024;
+
+protected:
+    const char* logPrefix() const override { return "JPEG"; }
 };
 
 }  // namespace ember

@@ -29,6 +29,9 @@ public:
     bool premultiply() const { return premultiply_; }
     void setPremultiply(bool premultiply) { premultiply_ = premultiply; }
 
+protected:
+    const char* logPrefix() const override { return "PNG"; }
+
 private:
     bool premultiply_ = false;
 };
