@@ -4,6 +4,7 @@
 #include "core/Object.h"
 
 namespace ember {
+class BufferObject;
 class Query;
 class TextureBuffer;
 class VertexBuffer;
@@ -27,8 +28,15 @@ namespace qm {
 //
 // Parts do not drive this class directly: VoxelScapeFields::setup creates
 // and initiates it, VoxelScapeFields::voxelize fills it.
+//
+// A pass writes each grid cell once however many triangles meet it: the voxel
+// program claims a cell in a table of ClaimSlots words (keys hashed into the
+// table, by atomic compare-and-swap on the image bound as "claims") before it
+// writes the cell's point. Each scape has its own table, cleared at the start
+// of every pass.
 class VoxelScape : public ember::Object {
 public:
+    static constexpr int32_t ClaimSlots = 1 << 19;
     static constexpr int32_t BufferBytes = 33554432;
     static constexpr int32_t PointBytes = 16;
     static constexpr int32_t Capacity = BufferBytes / PointBytes;  // 2,097,152 points
@@ -62,11 +70,24 @@ public:
     // after the last scape let go.
     static ember::VertexBuffer* sharedBuffer();
 
+    // Clears the claim table and binds it to image unit 0 for reading and
+    // writing, for the voxel program's next pass. False (nothing bound) while
+    // not initiated; GL errors are logged by the per-call checks.
+    bool prepareClaims();
+    // Unbinds image unit 0 and makes the pass's claims visible to the next
+    // clear.
+    void finishClaims();
+    // The table's buffer texture (one unsigned integer per slot); null while
+    // not initiated.
+    ember::TextureBuffer* claims() const { return claims_.get(); }
+
 private:
     ember::Ref<ember::Query> query_;
     ember::Ref<ember::VertexBuffer> buffer_;
     int32_t bufferSize_ = 0;
     ember::Ref<ember::TextureBuffer> texture_;
+    ember::Ref<ember::BufferObject> claimStore_;
+    ember::Ref<ember::TextureBuffer> claims_;
     int32_t count_ = 0;
 };
 

@@ -105,6 +105,9 @@ void VoxelScapeFields::voxelize(Device* device, float beat) {
     voxelProgram->setUniform3f("camDir", camDir.x, camDir.y, camDir.z);
     voxelProgram->setUniform3f("vsCenter", vsCenter.x, vsCenter.y, vsCenter.z);
     voxelProgram->setUniform1f("vsSize", vsSize);
+    // Without a table the program writes a cell for every triangle meeting it.
+    const bool claiming = voxelScape->prepareClaims();
+    voxelProgram->setUniform1i("claimSlots", claiming ? VoxelScape::ClaimSlots : 0);
 
     voxelScape->setCount(0);
     device->disableRasterization();
@@ -122,6 +125,7 @@ void VoxelScapeFields::voxelize(Device* device, float beat) {
     device->setVertexArrayObject(nullptr);
     device->endTransformFeedback(voxelScape->query());
     device->enableRasterization();
+    if (claiming) voxelScape->finishClaims();
     const uint32_t captured = voxelScape->query()->getResult();
     // The driver stops writing at the end of the buffer; the clamp only
     // guards the conversion.

@@ -12,13 +12,22 @@ const char* const kCreate = "TextureBuffer::create";
 TextureBuffer::~TextureBuffer() = default;
 
 bool TextureBuffer::setBuffer(BufferObject* buffer) {
+    attach(buffer, TextureFormat::RGBA32F, GL_RGBA32F);
+    return true;
+}
+
+bool TextureBuffer::setIntegerBuffer(BufferObject* buffer) {
+    attach(buffer, TextureFormat::None, GL_R32UI);
+    return true;
+}
+
+void TextureBuffer::attach(BufferObject* buffer, TextureFormat format, GLenum internalFormat) {
     buffer_ = buffer;
-    setFormat(TextureFormat::RGBA32F);
+    setFormat(format);
     generate(kCreate);
-    glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, buffer ? buffer->glName() : 0);
+    glTexBuffer(GL_TEXTURE_BUFFER, internalFormat, buffer ? buffer->glName() : 0);
     checkGLError(__LINE__, kCreate, kSource);
     unbind();
-    return true;
 }
 
 }  // namespace ember

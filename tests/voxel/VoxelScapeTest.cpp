@@ -99,25 +99,34 @@ TEST_F(VoxelScapeTest, KnownMeshesCaptureTheExpectedPoints) {
         lighttest::MeshData* mesh;
         Vec3 camPos, camDir;
         Mat4 world;
+        int repeat;
         int32_t expected;
     } cases[] = {
-        {"one triangle", &single, Vec3(), Vec3(), Mat4(), 15},
+        {"one triangle", &single, Vec3(), Vec3(), Mat4(), 1, 15},
         // The second triangle meets 19 cells; the 9 along the shared
-        // diagonal are written by both.
-        {"a square of two triangles", &quad, Vec3(), Vec3(), Mat4(), 34},
+        // diagonal, which both meet, are written once.
+        {"a square of two triangles", &quad, Vec3(), Vec3(), Mat4(), 1, 25},
+        {"the square drawn three times in one pass", &quad, Vec3(), Vec3(), Mat4(), 3, 25},
+        // Cells more than 512 cells from the camera's are not claimed, so
+        // the diagonal's are written by both triangles again.
+        {"a square far from the camera", &quad, Vec3(cell(600.0f), 0, 0), Vec3(), Mat4(), 1, 34},
         // Column x = 0 (centres 0.5 cells) lies more than half a cube
         // diagonal behind a camera at x = 2 cells looking along +x.
-        {"half behind the camera", &single, Vec3(cell(2.0f), 0, 0), Vec3(1, 0, 0), Mat4(), 10},
-        {"wholly behind the camera", &single, Vec3(cell(10.0f), 0, 0), Vec3(1, 0, 0), Mat4(), 0},
-        {"moved by its world matrix", &single, Vec3(), Vec3(), Mat4::translation(cell(10), 0, cell(-3)), 15},
+        {"half behind the camera", &single, Vec3(cell(2.0f), 0, 0), Vec3(1, 0, 0), Mat4(), 1, 10},
+        {"wholly behind the camera", &single, Vec3(cell(10.0f), 0, 0), Vec3(1, 0, 0), Mat4(), 1, 0},
+        {"moved by its world matrix", &single, Vec3(), Vec3(), Mat4::translation(cell(10), 0, cell(-3)), 1,
+         15},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fields_ = VoxelScapeFields();
         fields_.camPos = c.camPos;
         fields_.camDir = c.camDir;
-        const std::vector<Point> points = capture(*c.mesh, s, Vec3(0, 0, 0), c.world);
+        const std::vector<Point> points = capture(*c.mesh, s, Vec3(0, 0, 0), c.world, c.repeat);
         ASSERT_EQ(fields_.voxelScape->count(), c.expected);
+        // The table starts empty for every pass: a second pass writes the same cells.
+        fields_.voxelize(device_.get(), 0.0f);
+        EXPECT_EQ(fields_.voxelScape->count(), c.expected) << "second pass";
         EXPECT_EQ(fields_.cubesModel->instances, c.expected);
         EXPECT_EQ(fields_.cubesModel->enabled, c.expected > 0);
         std::set<std::tuple<int, int, int>> cells;
@@ -134,8 +143,8 @@ TEST_F(VoxelScapeTest, KnownMeshesCaptureTheExpectedPoints) {
             }
             cells.insert({int(std::lround(ix)), 0, int(std::lround(iz))});
         }
-        // Only the square's diagonal repeats cells.
-        EXPECT_EQ(cells.size(), c.mesh == &quad ? 25u : size_t(c.expected));
+        // Only cells beyond the claimed reach repeat.
+        EXPECT_EQ(cells.size(), c.expected == 34 ? 25u : size_t(c.expected));
     }
 }
 
@@ -162,7 +171,7 @@ TEST_F(VoxelScapeTest, SurfacesAreCoveredWithoutHoles) {
     } cases[] = {
         {"sphere 0.1", &sphere, 0.1f, false},      {"sphere 0.25", &sphere, 0.25f, false},
         {"sphere 1.0", &sphere, 1.0f, false},      {"tilted square 0.1", &slab, 0.1f, true},
-        {"tilted square 0.5", &slab, 0.5f, false},
+        {"tilted square 0.5", &slab, 0.5f, true},  {"tilted square 1.0", &slab, 1.0f, false},
     };
     std::mt19937 random(7);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -187,6 +196,12 @@ TEST_F(VoxelScapeTest, SurfacesAreCoveredWithoutHoles) {
                           index(p.z, fields_.vsCenter.z)});
         }
         EXPECT_EQ(wider, c.coarse);
+        // Every fine cell once (wider cubes are not claimed).
+        size_t fine = 0;
+        for (const auto& cube : cubes) fine += std::get<0>(cube) == 1 ? 1 : 0;
+        size_t finePoints = 0;
+        for (const Point& p : points) finePoints += p.edge < 1.5f * c.size ? 1 : 0;
+        EXPECT_EQ(fine, finePoints) << "a fine cell written twice";
         int missing = 0;
         const auto& v = c.mesh->vertices;
         auto corner = [&v](uint32_t i) { return Vec3(v[i * 12], v[i * 12 + 1], v[i * 12 + 2]); };
@@ -221,12 +236,14 @@ TEST_F(VoxelScapeTest, SurfacesAreCoveredWithoutHoles) {
 }
 
 TEST_F(VoxelScapeTest, TheCountNeverExceedsTheCapacity) {
-    // One square of 53 x 53 cells writes about 2,860 points; drawn 800 times
-    // it would write 2.3 million.
+    // One square of 26 x 26 cells writes 676 points; 3,300 of them a cell
+    // apart would write 2.2 million, more than the claim table holds.
     const float s = 0.25f;
-    lighttest::MeshData square;
-    square.quad(Vec3(26.5f * s, 0.5f * s, 26.5f * s), Vec3(26.0f * s, 0, 0), Vec3(0, 0, -26.0f * s));
-    capture(square, s, Vec3(0, 0, 0), Mat4(), 800);
+    lighttest::MeshData squares;
+    for (int k = 0; k < 3300; ++k)
+        squares.quad(Vec3(13.0f * s, (0.5f + float(k)) * s, 13.0f * s), Vec3(12.9f * s, 0, 0),
+                     Vec3(0, 0, -12.9f * s));
+    capture(squares, s, Vec3(0, 0, 0));
     EXPECT_EQ(fields_.voxelScape->count(), VoxelScape::Capacity);
     EXPECT_EQ(fields_.cubesModel->instances, VoxelScape::Capacity);
     EXPECT_EQ(posttest::readLog().find("GL_INVALID"), std::string::npos) << posttest::readLog();

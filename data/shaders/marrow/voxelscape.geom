@@ -1,4 +1,4 @@
-#version 400 core
+#version 420 core
 // Voxel capture: every grid cell a triangle touches becomes one captured
 // point "voxel" = (cell centre in world space, cube edge length). The grid
 // is cell = floor(worldPosition / vsSize + vsCenter): cells vsSize wide,
@@ -10,27 +10,39 @@
 // the triangle's plane crosses inside that part of the square is written,
 // one to three per column.
 //
-// One triangle may write at most 32 invocations x 256 points. A triangle
+// One triangle may write at most 8 invocations x 256 points. A triangle
 // with more columns than that (85 per invocation, room for three cells
 // each) is walked on a coarser grid, two, four, ... cells wide, aligned with
 // the fine one; its points say so in their fourth value, so the cubes drawn
-// for it are as wide and still close the surface.
+// for it are as wide and still close the surface. Eight invocations hold
+// every triangle of the parts' meshes at their sizes on the fine grid; each
+// costs its start-up even with no column to walk, so there are no more.
 //
 // Cells whose cube lies wholly behind the camera (camPos, looking along the
 // unit camDir) are not written; a zero camDir keeps everything.
-layout(triangles, invocations = 32) in;
+//
+// A cell many triangles meet is written once: before writing a fine cell the
+// invocation claims it in "claims", a table of claimSlots words (a power of
+// two) cleared for every pass, by compare-and-swap of the cell's key into the
+// slot its key hashes to (or the next few). The key holds the cell exactly
+// for the 1024 cells about the camera's on each axis; a cell beyond them, a
+// table crowded where it hashes, and a pass without a table (claimSlots 0)
+// write the cell anyway: a cube drawn twice costs less than a hole.
+layout(triangles, invocations = 8) in;
 layout(points, max_vertices = 256) out;
 
 uniform vec3 camPos;
 uniform vec3 camDir;
 uniform vec3 vsCenter;
 uniform float vsSize;
+uniform int claimSlots;
+layout(r32ui, binding = 0) uniform coherent uimageBuffer claims;
 
 in vec3 worldPosition[];
 
 out vec4 voxel;
 
-const int INVOCATIONS = 32;
+const int INVOCATIONS = 8;
 const int MAX_POINTS = 256;
 const int COLUMNS_PER_INVOCATION = MAX_POINTS / 3;
 const int MAX_COLUMNS = INVOCATIONS * COLUMNS_PER_INVOCATION;
@@ -41,6 +53,26 @@ vec3 P[3];
 // The plane: w = planeW + planeU * u + planeV * v.
 float planeW, planeU, planeV;
 float minW, maxW;
+
+const int CLAIM_REACH = 512;
+const int CLAIM_PROBES = 8;
+
+// True when this invocation is to write the fine cell (grid indices).
+bool claimCell(ivec3 cell)
+{
+    if (claimSlots <= 0) return true;
+    ivec3 r = cell - (ivec3(floor(camPos / vsSize + vsCenter)) - CLAIM_REACH);
+    if (any(lessThan(r, ivec3(0))) || any(greaterThanEqual(r, ivec3(2 * CLAIM_REACH)))) return true;
+    uint key = (uint(r.x) | (uint(r.y) << 10) | (uint(r.z) << 20)) + 1u;
+    uint mask = uint(claimSlots - 1);
+    uint slot = (key * 2654435761u) >> 7;
+    for (int probe = 0; probe < CLAIM_PROBES; ++probe) {
+        uint seen = imageAtomicCompSwap(claims, int((slot + uint(probe)) & mask), 0u, key);
+        if (seen == 0u) return true;
+        if (seen == key) return false;
+    }
+    return true;
+}
 
 // Reorders a grid-space point into (u, v, w) for dominant axis d, and back.
 vec3 toWalk(vec3 p, int d)
@@ -188,6 +220,7 @@ void main()
                 vec3 cell = (vec3(float(i), float(j), float(z)) + 0.5) * m;
                 vec3 centre = (fromWalk(cell, d) - vsCenter) * size;
                 if (dot(centre - camPos, camDir) < -HALF_DIAGONAL * edge) continue;
+                if (m == 1.0 && !claimCell(ivec3(fromWalk(vec3(float(i), float(j), float(z)), d)))) continue;
                 voxel = vec4(centre, edge);
                 EmitVertex();
                 EndPrimitive();
