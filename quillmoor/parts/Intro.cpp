@@ -119,7 +119,7 @@ Ref<Scene> Intro::buildScene() {
         int32_t instances;
     };
     const Cloud clouds[] = {{"marrow_tbo", 0.0f, 16.0f, marrowInstances_},
-                            {"cred_tbo", 16.0f, 32.0f, creditInstances_},
+                            {"cred_tbo", CreditsBegin, CreditsEnd, creditInstances_},
                             {"qm_tbo", 32.0f, 64.0f, groupInstances_}};
     Node* previous = nullptr;
     for (const Cloud& c : clouds) {
@@ -146,6 +146,7 @@ Ref<Scene> Intro::buildScene() {
     builder.uniformsBuilder.addFloat("wobble", 1, &wobble_);
     builder.uniformsBuilder.addVector4f("knotParams", knotParams_);
     builder.uniformsBuilder.addFloat("morph", 1, &morph_);
+    builder.uniformsBuilder.addFloat("fieldRecede", 1, &fieldRecede_);
     Ref<Material> field = builder.finish();
     field->addController(new StartStopController(0.0f, 64.0f));
     logos->insertSibling(field.get(), false);
@@ -188,7 +189,16 @@ float Intro::focusOpeningFor(float assembled) {
     return u * u * (3.0f - 2.0f * u);
 }
 
+float Intro::fieldRecedeAt(float beat) {
+    const float ramp = 2.0f;
+    const float in = std::clamp((beat - CreditsBegin) / ramp, 0.0f, 1.0f);
+    const float out = std::clamp((CreditsEnd - beat) / ramp, 0.0f, 1.0f);
+    const float u = std::min(in, out);
+    return u * u * (3.0f - 2.0f * u);
+}
+
 void Intro::update(float beat, float dt) {
+    fieldRecede_ = fieldRecedeAt(beat);
     if (wobbleEnvelope_) wobbleFrequency_ = wobbleEnvelope_->evaluate(beat);
     wobble_ = std::sin(wobbleFrequency_ * beat + wobblePhase_) * wobbleAmplitude_;
     std::copy(morphParams_, morphParams_ + 4, liveMorphParams_);

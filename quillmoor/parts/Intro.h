@@ -25,6 +25,10 @@ class Intro : public DemoPart {
 public:
     // The number of cubes of the shaped layer.
     static constexpr int32_t FieldInstances = 16384;
+    // The credits' cloud holds the screen between these beats (the logos'
+    // clouds before and after it).
+    static constexpr float CreditsBegin = 16.0f;
+    static constexpr float CreditsEnd = 32.0f;
 
     Intro();
     ~Intro() override;
@@ -56,6 +60,13 @@ public:
     // How far the depth of field is opened, 0 (as the file gives it: the
     // transitions) to 1 (everything sharp: a cloud holding).
     float focusOpening() const { return focusOpening_; }
+    // How far the shaped field has stepped back behind the credits, 0 to 1.
+    float fieldRecede() const { return fieldRecede_; }
+    // The step back at beat: 0 outside the credits, rising over the two beats
+    // they arrive in and falling over the two before they leave, so their
+    // small lines read against a field that is further off and darker
+    // ("fieldRecede" of "marrow/sphere").
+    static float fieldRecedeAt(float beat);
 
     // The amber the ambient light bounces up from below.
     static ember::Vec3 bounceColor() { return ember::Vec3(1.5f, 1.0f, 0.44f); }
@@ -103,6 +114,7 @@ private:
     // how far this frame opens them.
     float loadedFocus_[3] = {1.0f, 1.0f, 2.0f};
     float focusOpening_ = 0.0f;
+    float fieldRecede_ = 0.0f;
 
     // Record counts of the three cloud files.
     int32_t marrowInstances_ = 0;

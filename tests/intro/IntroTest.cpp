@@ -218,6 +218,21 @@ TEST(Intro, FocusOpensOnlyOverTheLastStretchOfAnArrival) {
     }
 }
 
+// The shaped field steps back behind the credits only: none behind the
+// logos, all of it while the credits hold, smoothly in and out.
+TEST(Intro, TheFieldStepsBackOnlyWhileTheCreditsHold) {
+    const struct {
+        float beat, recede;
+    } cases[] = {{0.0f, 0.0f},  {15.9f, 0.0f}, {16.0f, 0.0f}, {17.0f, 0.5f}, {18.0f, 1.0f},
+                 {24.0f, 1.0f}, {30.0f, 1.0f}, {31.0f, 0.5f}, {32.0f, 0.0f}, {48.0f, 0.0f}};
+    Ref<Intro> intro(new Intro());
+    for (const auto& c : cases) {
+        EXPECT_NEAR(Intro::fieldRecedeAt(c.beat), c.recede, 1e-6f) << c.beat;
+        intro->update(c.beat, 0.0f);
+        EXPECT_NEAR(intro->fieldRecede(), c.recede, 1e-6f) << c.beat;
+    }
+}
+
 TEST(Intro, LoadWithoutCompositeFails) {
     openLog();
     Ref<Intro> intro(new Intro());

@@ -8,7 +8,8 @@
 //   2 a (p, q) torus knot: knotParams x = p, y = q, z size, w tube radius;
 //   3 the super-shape again, inside out into a ring of cubes.
 // "wobble" ripples the surface; the field turns slowly on the stutter clock
-// and sits behind the logos.
+// and sits behind the logos. While the credits hold ("fieldRecede" 1) it
+// stands further back and darker, so their small lines read over it.
 #include <marrow/include/cube_vertex.glsl>
 
 uniform float time;
@@ -18,6 +19,7 @@ uniform float effectScale;
 uniform float wobble;
 uniform vec4 knotParams;
 uniform float morph;
+uniform float fieldRecede;
 
 vec3 spherical(float theta, float phi)
 {
@@ -87,8 +89,8 @@ void main()
     mat3 frame = rotateX(0.5 + 0.2 * sin(time * PI / 32.0)) * rotateY(time * 0.12);
     float size = 0.075 * (1.0 + 0.6 * clamp(effectScale, -0.5, 2.0));
     vec3 centre = frame * p * 1.3;
-    centre.z -= 7.5;
+    centre.z -= 7.5 + 14.0 * fieldRecede;
     emitCube(centre, size, orient, mat3(1.0), id + 0.5);
     // A darker steel keeps the field behind the clouds instead of competing with them.
-    tint *= 0.35;
+    tint *= 0.35 * (1.0 - 0.7 * fieldRecede);
 }
