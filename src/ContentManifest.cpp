@@ -704,7 +704,8 @@ bool ContentManifest::loadTextures(TiXmlElement* section) {
             }
             PreparedImage prepared;
             if (jobOf[index] != kNoJob) {
-                if (prefetcher.take(jobOf[index], prepared)) texture = loader->createPreparedTexture(prepared);
+                if (prefetcher.take(jobOf[index], prepared))
+                    texture = loader->createPreparedTexture(prepared);
             } else {
                 const char* premult = e->Attribute("premult");
                 png->setPremultiply(loader == png.get() && premult && std::strcmp(premult, "yes") == 0);

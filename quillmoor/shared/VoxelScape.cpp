@@ -63,8 +63,8 @@ bool VoxelScape::initiate() {
     claimStore_ = new BufferObject(BufferTarget::Texture);
     claimStore_->create();
     const std::vector<uint32_t> empty(static_cast<size_t>(ClaimSlots), 0u);
-    claimStore_->bufferData(BufferUsage::DynamicDraw, static_cast<GLsizeiptr>(empty.size() * sizeof(uint32_t)),
-                            empty.data());
+    claimStore_->bufferData(BufferUsage::DynamicDraw,
+                            static_cast<GLsizeiptr>(empty.size() * sizeof(uint32_t)), empty.data());
     claimStore_->unbind();
     claims_ = new TextureBuffer();
     claims_->setIntegerBuffer(claimStore_.get());

@@ -122,7 +122,8 @@ protected:
     // Texture1D/2D from resource (WxH C)". Frees the pixels.
     Ref<Texture> createTexture(const char* prefix, DecodedImage& image) const;
     // The same with the levels below the image given (none uploaded when null).
-    Ref<Texture> createTexture(const char* prefix, DecodedImage& image, const std::vector<MipLevel>* levels) const;
+    Ref<Texture> createTexture(const char* prefix, DecodedImage& image,
+                               const std::vector<MipLevel>* levels) const;
     // Creates and fills the Texture3D of a slice strip; null (logged) when the
     // slice height does not fit the image. Frees the pixels.
     static Ref<Texture3D> createTexture3D(const char* prefix, DecodedImage& image, int32_t sliceHeight);

@@ -89,10 +89,10 @@ TEST(ImagePrefetch, DecodesWhatTheLoadersDecodeAndLogsOnTake) {
     ASSERT_TRUE(writeFile("prefetch-row.png", encodePng(row)));
 
     const std::vector<ImagePrefetcher::Job> jobs = {
-        {"prefetch-rgba.png", false, true},     {"prefetch-missing.png", false, false},
-        {"prefetch-colour.jpg", true, false},   {"prefetch-cut.png", false, false},
-        {"prefetch-grey.png", false, false},    {"prefetch-row.png", false, false},
-        {"prefetch-missing.jpg", true, false},  {"prefetch-rgba.png", false, false},
+        {"prefetch-rgba.png", false, true},    {"prefetch-missing.png", false, false},
+        {"prefetch-colour.jpg", true, false},  {"prefetch-cut.png", false, false},
+        {"prefetch-grey.png", false, false},   {"prefetch-row.png", false, false},
+        {"prefetch-missing.jpg", true, false}, {"prefetch-rgba.png", false, false},
     };
 
     for (bool mipmaps : {false, true}) {

@@ -169,9 +169,9 @@ TEST_F(VoxelScapeTest, SurfacesAreCoveredWithoutHoles) {
         float size;
         bool coarse;  // expects some wider cubes
     } cases[] = {
-        {"sphere 0.1", &sphere, 0.1f, false},      {"sphere 0.25", &sphere, 0.25f, false},
-        {"sphere 1.0", &sphere, 1.0f, false},      {"tilted square 0.1", &slab, 0.1f, true},
-        {"tilted square 0.5", &slab, 0.5f, true},  {"tilted square 1.0", &slab, 1.0f, false},
+        {"sphere 0.1", &sphere, 0.1f, false},     {"sphere 0.25", &sphere, 0.25f, false},
+        {"sphere 1.0", &sphere, 1.0f, false},     {"tilted square 0.1", &slab, 0.1f, true},
+        {"tilted square 0.5", &slab, 0.5f, true}, {"tilted square 1.0", &slab, 1.0f, false},
     };
     std::mt19937 random(7);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
