@@ -29,6 +29,16 @@ Bytes noisyRows(uint32_t width, uint32_t height, int channels, uint32_t seed) {
     return rows;
 }
 
+// An image of noise in the given colour type and channel count.
+PngSpec noisyPng(uint32_t width, uint32_t height, int colorType, int channels, uint32_t seed) {
+    PngSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.colorType = colorType;
+    spec.rows = noisyRows(width, height, channels, seed);
+    return spec;
+}
+
 }  // namespace
 
 // Lines written under a capture, from any thread, reach the file only when
@@ -66,27 +76,12 @@ TEST(LoggerCapture, KeepsAThreadsLinesUntilWritten) {
 // (pixels and every level), failures included; what a job logged is written
 // when, and only when, it is taken.
 TEST(ImagePrefetch, DecodesWhatTheLoadersDecodeAndLogsOnTake) {
-    PngSpec rgba;
-    rgba.width = 37;
-    rgba.height = 19;
-    rgba.colorType = PNG_COLOR_TYPE_RGBA;
-    rgba.rows = noisyRows(rgba.width, rgba.height, 4, 1u);
-    ASSERT_TRUE(writeFile("prefetch-rgba.png", encodePng(rgba)));
-    PngSpec grey;
-    grey.width = 64;
-    grey.height = 16;
-    grey.colorType = PNG_COLOR_TYPE_GRAY;
-    grey.rows = noisyRows(grey.width, grey.height, 1, 2u);
-    ASSERT_TRUE(writeFile("prefetch-grey.png", encodePng(grey)));
-    Bytes cut = encodePng(grey);
-    cut.resize(cut.size() / 2);
-    ASSERT_TRUE(writeFile("prefetch-cut.png", cut));
+    ASSERT_TRUE(writeFile("prefetch-rgba.png", encodePng(noisyPng(37, 19, PNG_COLOR_TYPE_RGBA, 4, 1u))));
+    const Bytes grey = encodePng(noisyPng(64, 16, PNG_COLOR_TYPE_GRAY, 1, 2u));
+    ASSERT_TRUE(writeFile("prefetch-grey.png", grey));
+    ASSERT_TRUE(writeFile("prefetch-cut.png", Bytes(grey.begin(), grey.begin() + grey.size() / 2)));
     ASSERT_TRUE(writeFile("prefetch-colour.jpg", encodeJpeg(24, 12, 3, noisyRows(24, 12, 3, 3u))));
-    PngSpec row;
-    row.width = 16;
-    row.colorType = PNG_COLOR_TYPE_RGB;
-    row.rows = noisyRows(16, 1, 3, 4u);
-    ASSERT_TRUE(writeFile("prefetch-row.png", encodePng(row)));
+    ASSERT_TRUE(writeFile("prefetch-row.png", encodePng(noisyPng(16, 1, PNG_COLOR_TYPE_RGB, 3, 4u))));
 
     const std::vector<ImagePrefetcher::Job> jobs = {
         {"prefetch-rgba.png", false, true},    {"prefetch-missing.png", false, false},
@@ -180,12 +175,7 @@ TEST(ImagePrefetch, DecodesWhatTheLoadersDecodeAndLogsOnTake) {
 
 // Dropping a prefetcher with jobs left neither waits for them nor leaks them.
 TEST(ImagePrefetch, StopsWithJobsLeft) {
-    PngSpec spec;
-    spec.width = 256;
-    spec.height = 256;
-    spec.colorType = PNG_COLOR_TYPE_RGB;
-    spec.rows = noisyRows(256, 256, 3, 5u);
-    ASSERT_TRUE(writeFile("prefetch-big.png", encodePng(spec)));
+    ASSERT_TRUE(writeFile("prefetch-big.png", encodePng(noisyPng(256, 256, PNG_COLOR_TYPE_RGB, 3, 5u))));
     std::vector<ImagePrefetcher::Job> jobs(64, ImagePrefetcher::Job{"prefetch-big.png", false, false});
     ImagePrefetcher prefetcher;
     ASSERT_TRUE(prefetcher.start(jobs, true, 2));
