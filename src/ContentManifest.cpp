@@ -659,8 +659,8 @@ bool ContentManifest::loadTextures(TiXmlElement* section) {
     if (!first) first = section->FirstChildElement("cubemap");
 
     // The images decode on worker threads, in file order, while this thread
-    // makes textures of those already done; an entry the loop below would
-    // refuse is not decoded ahead.
+    // makes textures of those already done; an entry the loop below refuses
+    // is not decoded.
     std::vector<ImagePrefetcher::Job> jobs;
     std::vector<size_t> jobOf;
     constexpr size_t kNoJob = ~size_t(0);
@@ -678,8 +678,9 @@ bool ContentManifest::loadTextures(TiXmlElement* section) {
         jobOf.back() = jobs.size();
         jobs.push_back(std::move(job));
     }
+    // Without a worker the images decode here, as they are taken.
     ImagePrefetcher prefetcher;
-    if (!prefetcher.start(std::move(jobs), true)) std::fill(jobOf.begin(), jobOf.end(), kNoJob);
+    prefetcher.start(std::move(jobs), true);
 
     size_t index = 0;
     for (TiXmlElement* e = first; e; e = e->NextSiblingElement(), ++index) {
@@ -702,16 +703,9 @@ bool ContentManifest::loadTextures(TiXmlElement* section) {
                 log().writeFormatted("ERROR! Unable to find suitable loader for %s\n", path.c_str());
                 return false;
             }
+            // Every image a loader takes has its job.
             PreparedImage prepared;
-            if (jobOf[index] != kNoJob) {
-                if (prefetcher.take(jobOf[index], prepared))
-                    texture = loader->createPreparedTexture(prepared);
-            } else {
-                const char* premult = e->Attribute("premult");
-                png->setPremultiply(loader == png.get() && premult && std::strcmp(premult, "yes") == 0);
-                texture = loader->loadTexture(path);
-                png->setPremultiply(false);
-            }
+            if (prefetcher.take(jobOf[index], prepared)) texture = loader->createPreparedTexture(prepared);
         } else if (startsWith(kind, "cubemap")) {
             texture = loadCubeMap(*png, path);
         }

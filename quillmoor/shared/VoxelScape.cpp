@@ -60,11 +60,11 @@ bool VoxelScape::initiate() {
     texture_ = new TextureBuffer();
     texture_->setBuffer(buffer_.get());
 
+    // Contents undefined: every pass clears the table first.
     claimStore_ = new BufferObject(BufferTarget::Texture);
     claimStore_->create();
-    const std::vector<uint32_t> empty(static_cast<size_t>(ClaimSlots), 0u);
-    claimStore_->bufferData(BufferUsage::DynamicDraw,
-                            static_cast<GLsizeiptr>(empty.size() * sizeof(uint32_t)), empty.data());
+    claimStore_->bufferData(BufferUsage::DynamicDraw, static_cast<GLsizeiptr>(ClaimSlots * sizeof(uint32_t)),
+                            nullptr);
     claimStore_->unbind();
     claims_ = new TextureBuffer();
     claims_->setIntegerBuffer(claimStore_.get());

@@ -77,9 +77,6 @@ public:
     // Unbinds image unit 0 and makes the pass's claims visible to the next
     // clear.
     void finishClaims();
-    // The table's buffer texture (one unsigned integer per slot); null while
-    // not initiated.
-    ember::TextureBuffer* claims() const { return claims_.get(); }
 
 private:
     ember::Ref<ember::Query> query_;

@@ -24,6 +24,8 @@ bool ImagePrefetcher::start(std::vector<Job> jobs, bool mipmaps, unsigned worker
     stop();
     jobs_ = std::move(jobs);
     results_ = std::vector<Result>(jobs_.size());
+    claimed_.reset(new std::atomic<bool>[jobs_.size()]);
+    for (size_t k = 0; k < jobs_.size(); ++k) claimed_[k] = false;
     mipmaps_ = mipmaps;
     next_ = 0;
     stopping_ = false;
@@ -33,51 +35,54 @@ bool ImagePrefetcher::start(std::vector<Job> jobs, bool mipmaps, unsigned worker
         try {
             threads_.emplace_back(&ImagePrefetcher::work, this);
         } catch (const std::system_error&) {
-            // Fewer workers only take longer; none at all leaves the caller
-            // to decode.
+            // Fewer workers only take longer: what none starts, take decodes.
             break;
         }
     }
-    if (threads_.empty()) {
-        jobs_.clear();
-        results_.clear();
-        return false;
-    }
-    return true;
+    return !threads_.empty() || jobs_.empty();
 }
 
 void ImagePrefetcher::work() {
     PNGLoader png;
     JPEGLoader jpeg;
-    png.setMipmaps(mipmaps_);
-    jpeg.setMipmaps(mipmaps_);
     for (;;) {
         if (stopping_) return;
         const size_t index = next_++;
         if (index >= jobs_.size()) return;
-        const Job& job = jobs_[index];
-        PreparedImage prepared;
-        bool decoded = false;
-        std::vector<std::string> lines;
-        {
-            Logger::Capture capture;
-            png.setPremultiply(job.premultiply);
-            ImageLoader& loader = job.jpeg ? static_cast<ImageLoader&>(jpeg) : png;
-            decoded = loader.prepareImage(job.path, prepared);
-            lines.swap(capture.lines());
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        Result& result = results_[index];
-        result.prepared = std::move(prepared);
-        result.lines = std::move(lines);
-        result.decoded = decoded;
-        result.done = true;
-        finished_.notify_all();
+        if (!claimed_[index].exchange(true)) decode(index, png, jpeg);
     }
+}
+
+void ImagePrefetcher::decode(size_t index, PNGLoader& png, JPEGLoader& jpeg) {
+    const Job& job = jobs_[index];
+    PreparedImage prepared;
+    bool decoded = false;
+    std::vector<std::string> lines;
+    {
+        Logger::Capture capture;
+        png.setMipmaps(mipmaps_);
+        jpeg.setMipmaps(mipmaps_);
+        png.setPremultiply(job.premultiply);
+        ImageLoader& loader = job.jpeg ? static_cast<ImageLoader&>(jpeg) : png;
+        decoded = loader.prepareImage(job.path, prepared);
+        lines.swap(capture.lines());
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    Result& result = results_[index];
+    result.prepared = std::move(prepared);
+    result.lines = std::move(lines);
+    result.decoded = decoded;
+    result.done = true;
+    finished_.notify_all();
 }
 
 bool ImagePrefetcher::take(size_t index, PreparedImage& prepared) {
     if (index >= results_.size()) return false;
+    if (!claimed_[index].exchange(true)) {
+        PNGLoader png;
+        JPEGLoader jpeg;
+        decode(index, png, jpeg);
+    }
     std::vector<std::string> lines;
     bool decoded = false;
     {
