@@ -57,6 +57,9 @@ constexpr int32_t kShadowMask = 2;
 constexpr float kGlowIntensity = 1.6f;
 // The road surface lies this far below the road mesh's own origin.
 constexpr float kSurfaceDrop = -2.7079f;
+// The water's own albedo over its (pale metal) maps: standing water on
+// asphalt at night, nearly black.
+const float kWaterTint[4] = {0.11f, 0.12f, 0.13f, 1.0f};
 
 // Hermite smoothstep of x in [0, 1] (clamped).
 float smooth(float x) {
@@ -154,8 +157,11 @@ Ref<Scene> Tunnel::buildScene() {
     houses1->insertSibling(houses2.get(), true);
     if (!loader->createObjects(houses2.get(), road.get(), kHouseSplit, kHouseEnd, 0)) return {};
 
-    builder.begin(true, false);
+    builder.begin(true, true);
     MeshSurfaces::addMaps(builder, "metal-diff", "metal-spec", "metal-dot3");
+    // Where nothing of the mirror image lies behind it (seen from above, far
+    // from the kerbs) the water shows itself: dark, its gleam all specular.
+    builder.uniformsBuilder.addVector4f("diffuseTint", kWaterTint);
     DepthStencilState surfaceState;
     surfaceState.depthTest = true;
     surfaceState.depthFunc = CompareFunc::Less;
