@@ -54,7 +54,7 @@ bool writeWalkerAtlas(const std::string& dataDir) {
     bands[TunnelFigures::CoatA] = MaterialTextures::cloth(kAtlasSize, 501u, 0x24272d);
     bands[TunnelFigures::TrousersA] = MaterialTextures::cloth(kAtlasSize, 502u, 0x303236);
     bands[TunnelFigures::Shoes] = smoothMaterial(0x16110e, 0.45f, 0.12f, 6, 503u);
-    bands[TunnelFigures::Skin] = smoothMaterial(0xc08a6c, 0.2f, 0.07f, 5, 504u);
+    bands[TunnelFigures::Skin] = smoothMaterial(0x9a6450, 0.2f, 0.07f, 5, 504u);
     bands[TunnelFigures::Hair] = hair();
     bands[TunnelFigures::CoatB] = MaterialTextures::cloth(kAtlasSize, 506u, 0x7a6248);
     bands[TunnelFigures::TrousersB] = MaterialTextures::cloth(kAtlasSize, 507u, 0x2a3346);
