@@ -176,8 +176,8 @@ Material MaterialTextures::asphalt(int size, uint32_t seed) {
     eachTexel(m, [&](int x, int y, float u, float v, size_t p) {
         // Aggregate at two sizes; only some stones are pale, most are as dark
         // as the binder they sit in.
-        const TileNoise::Cells coarse = TileNoise::cells(u, v, 40, seed);
-        const TileNoise::Cells fine = TileNoise::cells(u, v, 110, seed + 7);
+        const TileNoise::Cells coarse = TileNoise::cells(u, v, 80, seed);
+        const TileNoise::Cells fine = TileNoise::cells(u, v, 170, seed + 7);
         const bool useCoarse = coarse.f1 < 0.3f;
         const TileNoise::Cells& s = useCoarse ? coarse : fine;
         const float stoneTone = TileNoise::hash(int(s.id), 1, seed);
@@ -193,7 +193,7 @@ Material MaterialTextures::asphalt(int size, uint32_t seed) {
         Rgb c = mix(binder, mix(stoneDark, stoneLight, pale), stone * 0.8f);
         c = c * (0.85f + 0.3f * patch + 0.1f * grit);
         m.albedo[p] = c * (1.0f - 0.7f * crackLine);
-        m.height[p] = 1.4f * stone + 0.3f * grit - 3.0f * crackLine;
+        m.height[p] = 1.0f * stone + 0.3f * grit - 3.0f * crackLine;
         m.specular[p] = clamp01(0.12f + 0.25f * stone * pale - 0.1f * crackLine);
     });
     m.bumpStrength = 1.3f;
