@@ -68,7 +68,7 @@ Sdf orientedBox(const Vec3& c, const Vec3& u, const Vec3& v, const Vec3& h, floa
 }
 
 // Where a line parallel to z at (x, y) first enters the form from the front:
-// the place for buttons, a buckle and a scarf's end to sit on the cloth.
+// the place for buttons and a scarf's end to sit on the cloth.
 float frontOf(const Sdf& form, float x, float y) {
     float z = 0.45f;
     for (int i = 0; i < 200 && z > -0.3f; ++i) {
@@ -181,9 +181,8 @@ Piece torsoOf(int w) {
         std::vector<Component> trim;
         trim.push_back({Sdf::smoothIntersect(Sdf::offset(coat, 0.009f), between(0.97f, 1.03f), 0.008f),
                         TunnelFigures::CoatA});
-        const float buckleZ = frontOf(coat, 0.0f, 1.0f);
-        trim.push_back({Sdf::roundBox({0.0f, 1.0f, buckleZ + 0.017f}, {0.03f, 0.034f, 0.007f}, 0.004f),
-                        TunnelFigures::Shoes});
+        // No buckle: at the body's voxel size a buckle comes out a ragged
+        // dark notch in the belt; a tied belt reads cleaner.
         for (int side = 0; side < 2; ++side) {
             const float s = side ? -1.0f : 1.0f;
             for (float y : {1.11f, 1.19f, 1.27f}) {
