@@ -60,6 +60,8 @@ constexpr float kSurfaceDrop = -2.7079f;
 // The water's own albedo over its (pale metal) maps: standing water on
 // asphalt at night, nearly black.
 const float kWaterTint[4] = {0.11f, 0.12f, 0.13f, 1.0f};
+// Everything else drawn with the street's program: its maps as they are.
+const float kPlainTint[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 // Hermite smoothstep of x in [0, 1] (clamped).
 float smooth(float x) {
@@ -145,14 +147,19 @@ Ref<Scene> Tunnel::buildScene() {
     roadModel->mask = 0;
     streetMaterial->addChild(roadModel.get());
 
-    builder.begin(true, false);
+    // A program keeps a uniform's value from one draw to the next, so every
+    // material drawn with the street's program sets its tint: the water's
+    // would otherwise darken all that is drawn after it, from the next frame on.
+    builder.begin(true, true);
     MeshSurfaces::addMaps(builder, "street-diff", "street-spec", "street-dot3");
+    builder.uniformsBuilder.addVector4f("diffuseTint", kPlainTint);
     Ref<Material> houses1 = builder.finish();
     roadModel->addChild(houses1.get());
     if (!loader->createObjects(houses1.get(), road.get(), kHouseFirst, kHouseSplit, 0)) return {};
 
-    builder.begin(true, false);
+    builder.begin(true, true);
     MeshSurfaces::addMaps(builder, "street-diff", "street-spec", "street-dot3");
+    builder.uniformsBuilder.addVector4f("diffuseTint", kPlainTint);
     Ref<Material> houses2 = builder.finish();
     houses1->insertSibling(houses2.get(), true);
     if (!loader->createObjects(houses2.get(), road.get(), kHouseSplit, kHouseEnd, 0)) return {};
@@ -180,8 +187,9 @@ Ref<Scene> Tunnel::buildScene() {
     surface->addChild(surfaceModel.get());
 
     // The mirror image is the street's own ground floors, in their finishes.
-    builder.begin(true, false);
+    builder.begin(true, true);
     MeshSurfaces::addMaps(builder, "street-diff", "street-spec", "street-dot3");
+    builder.uniformsBuilder.addVector4f("diffuseTint", kPlainTint);
     DepthStencilState seeThroughState;
     seeThroughState.depthTest = true;
     seeThroughState.depthFunc = CompareFunc::Greater;

@@ -119,6 +119,19 @@ for frame in "$work"/lead103/frame_*.png; do
 done
 [ "$compared" -gt 20 ] || fail "the range from 103 wrote $compared frames"
 
+# 6d. The scene-file parts carry nothing from frame to frame, so a still (the
+#     part's first frame drawn) is the frame a range draws after three: a
+#     state one frame leaves in the GL objects (a uniform a material set on a
+#     shared program, say) shows as a difference here.
+for part in 224 288 356; do
+  run_in "$real" --size 160x90 --from "$part" --to "$((part + 1)).5" --fps 7 --output "$work/part$part/"
+  [ "$status" = 0 ] || fail "range from $part: status $status"
+  run_in "$real" --size 160x90 --fps 7 --beat "$((part + 1))" --output "$work/still$part.png"
+  [ "$status" = 0 ] || fail "still at $((part + 1)): status $status"
+  cmp -s "$work/still$part.png" "$work/part$part/frame_000003.png" ||
+    fail "the still at $((part + 1)) is not frame 3 of the range from $part"
+done
+
 # 7. --stats on the real demo: load time and the per-part table; with
 #    --stats-csv (which implies --stats) also a row per frame.
 run_in "$real" --size 320x180 --from 0 --to 1 --stats-csv "$work/frames.csv"
