@@ -23,6 +23,8 @@ FaceFile faceFile(Fonts::Face face) {
             return {"inter", "Inter-Medium"};
         case Fonts::InterSemiBold:
             return {"inter", "Inter-SemiBold"};
+        case Fonts::SerifBold:
+            return {"dejavu", "DejaVuSerif-Bold"};
     }
     return {"", ""};
 }

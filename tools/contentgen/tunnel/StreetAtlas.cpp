@@ -6,10 +6,12 @@
 #include <future>
 #include <vector>
 
+#include "Fonts.h"
 #include "Generator.h"
 #include "ImageWriter.h"
 #include "MaterialTextures.h"
 #include "MeshSurface.h"
+#include "TextRenderer.h"
 #include "TileNoise.h"
 
 namespace qmgen {
@@ -208,37 +210,92 @@ Material carPaint(uint32_t seed, uint32_t colour) {
     return m;
 }
 
-// Shop signs: painted boards in bands of colour with pale block lettering
-// and a thin gilt line above and below.
+// Shop signs: painted boards, one name to a band (StreetAtlas.h), set in
+// the production's faces with FreeType: raised letters in cream enamel or
+// gilt with a painted shade below and to the right of each stroke, a thin
+// gilt line above and below, the paint worn and the letters chipped. The
+// faces are what the street's shops would have had painted in the fifties:
+// a geometric sans for most, a bold serif for the hotel, the café and the
+// watchmaker. An empty material when a face cannot be read.
+struct ShopSign {
+    const char* words;
+    Fonts::Face face;
+    uint32_t ground, letter;
+};
+constexpr uint32_t kCream = 0xd9ccae, kGilt = 0xe2c47e;
+constexpr ShopSign kShopSigns[StreetAtlas::SignBands] = {
+    {"PHARMACY", Fonts::SpartanBold, 0x1d3b35, kCream},
+    {"HOTEL MARROW", Fonts::SerifBold, 0x1c2540, kGilt},
+    {"LAUNDRY", Fonts::SpartanBold, 0x5a1e1a, kCream},
+    {"TOBACCO \u00b7 NEWS", Fonts::SpartanBold, 0x3a2a18, kCream},
+    {"BAKERY", Fonts::SpartanBold, 0x1c2540, kCream},
+    {"CAF\u00c9 ROYAL", Fonts::SerifBold, 0x5a1e1a, kGilt},
+    {"HARDWARE", Fonts::SpartanBold, 0x1d3b35, kCream},
+    {"WATCH REPAIRS", Fonts::SerifBold, 0x3a2a18, kGilt},
+};
+
+// A band's letters: the name centred, its capitals a little under half the
+// band tall, narrowed in size where the name would leave the plain strip
+// about the seam too thin.
+bool letterMask(const ShopSign& sign, int width, int height, Mask& out) {
+    TextRenderer font;
+    if (!font.open(Fonts::files(sign.face))) return false;
+    const float tracking = 0.08f;
+    const float widest = width * (1.0f - 2.0f * StreetAtlas::SignPlain) - 0.04f * width;
+    // The size whose capitals are the height wanted, then narrower if the
+    // name is too long for it.
+    if (!font.setPixelSize(0.42f * height)) return false;
+    const float cap = font.capHeight();
+    if (cap <= 0.0f) return false;
+    float size = 0.42f * height * 0.42f * height / cap;
+    if (!font.setPixelSize(size)) return false;
+    const TextExtent full = font.measure(sign.words, tracking);
+    if (full.inkRight - full.inkLeft > widest) {
+        size *= widest / (full.inkRight - full.inkLeft);
+        if (!font.setPixelSize(size)) return false;
+    }
+    const TextExtent e = font.measure(sign.words, tracking);
+    out = Mask(width, height);
+    const float baseline = 0.5f * height + 0.5f * font.capHeight();
+    font.draw(out, 0.5f * width - 0.5f * (e.inkLeft + e.inkRight), baseline, sign.words, tracking);
+    return true;
+}
+
 Material signboard(uint32_t seed) {
+    const int bandRows = kSize / StreetAtlas::SignBands;
+    std::vector<Mask> letters(StreetAtlas::SignBands), shades(StreetAtlas::SignBands),
+        raised(StreetAtlas::SignBands);
+    for (int b = 0; b < StreetAtlas::SignBands; ++b) {
+        if (!letterMask(kShopSigns[b], kSize, bandRows, letters[b])) return Material();
+        // The shade: the letters moved down and right by a texel and softened.
+        Mask shade(kSize, bandRows);
+        for (int y = 1; y < bandRows; ++y)
+            for (int x = 1; x < kSize; ++x) shade.at(x, y) = letters[b].at(x - 1, y - 1);
+        shade.blur(0.7f);
+        shades[b] = shade;
+        // The relief: rounded over the strokes' edges.
+        raised[b] = letters[b];
+        raised[b].blur(0.8f);
+    }
     Material m(kSize);
-    const Rgb grounds[4] = {hexColor(0x5a1e1a), hexColor(0x1d3b35), hexColor(0x1c2540), hexColor(0x3a2a18)};
-    const Rgb letter = hexColor(0xe8dcc0), gilt = hexColor(0xc8a050);
-    eachTexel(m, [&](int, int, float u, float v, size_t p) {
-        const int band = int(std::floor(v * 4.0f));
-        const float bv = fract(v * 4.0f);
-        const Rgb ground = grounds[band & 3];
-        const float line = (1.0f - smoothstep(0.0f, 0.015f, std::fabs(bv - 0.12f))) +
-                           (1.0f - smoothstep(0.0f, 0.015f, std::fabs(bv - 0.88f)));
-        // Letters: blocky strokes in cells along the band, words with gaps.
-        const float cu = u * 22.0f + band * 3.7f;
-        const int cell = int(std::floor(cu));
-        const bool gap = TileNoise::hash(cell / 6, band, seed) > 0.75f || (cell % 6) == 5;
-        const float lx = fract(cu), ly = (bv - 0.28f) / 0.44f;
-        float ink = 0.0f;
-        if (!gap && ly > 0.0f && ly < 1.0f && lx > 0.12f && lx < 0.88f) {
-            const uint32_t shape = uint32_t(TileNoise::hash(cell, band, seed + 1) * 255.0f);
-            const bool stem = lx < 0.3f || ((shape & 1) && lx > 0.7f);
-            const bool bar = (ly < 0.15f && (shape & 2)) || (ly > 0.85f && (shape & 4)) ||
-                             (std::fabs(ly - 0.5f) < 0.08f && (shape & 8));
-            ink = (stem || bar) ? 1.0f : 0.0f;
-        }
+    const Rgb gilt = hexColor(0xc8a050);
+    eachTexel(m, [&](int x, int y, float u, float v, size_t p) {
+        const int band = y / bandRows, row = y % bandRows;
+        const ShopSign& sign = kShopSigns[band];
+        const float bv = (row + 0.5f) / bandRows;
+        const float line = (1.0f - smoothstep(0.0f, 0.018f, std::fabs(bv - 0.12f))) +
+                           (1.0f - smoothstep(0.0f, 0.018f, std::fabs(bv - 0.88f)));
         const float worn = TileNoise::fbm(u, v, 8, 3, 0.5f, seed + 2);
-        Rgb c = mix(ground, letter, ink * 0.9f);
+        const float chip = smoothstep(0.5f, 0.7f, TileNoise::fbm(u, v, 32, 3, 0.55f, seed + 3));
+        const float ink = letters[band].at(x, row) * (1.0f - 0.7f * chip);
+        const float shade = shades[band].at(x, row) * (1.0f - letters[band].at(x, row));
+        Rgb c = hexColor(sign.ground) * (1.0f - 0.55f * shade);
+        c = mix(c, hexColor(sign.letter), ink);
         c = mix(c, gilt, clamp01(line));
         m.albedo[p] = c * (0.85f + 0.2f * worn);
-        m.height[p] = 0.4f * ink + 0.2f * worn;
-        m.specular[p] = clamp01(0.25f + 0.3f * ink + 0.3f * line);
+        m.height[p] = 1.2f * raised[band].at(x, row) + 0.2f * worn;
+        const float shine = sign.letter == kGilt ? 0.55f : 0.35f;
+        m.specular[p] = clamp01(0.22f + shine * ink + 0.3f * line - 0.1f * chip);
     });
     return m;
 }
@@ -317,6 +374,10 @@ bool StreetAtlas::write(const std::string& dir) {
     Material atlas(size);
     for (int t = 0; t < TileCount; ++t) {
         const Material m = tiles[static_cast<size_t>(t)].get();
+        if (m.size != TileSize) {
+            std::fprintf(stderr, "street atlas: tile %d could not be made (a face missing?)\n", t);
+            return false;
+        }
         // Row 0 of the grid is at the bottom (v = 0); images run top down.
         const int x0 = (t % Grid) * TileSize, y0 = (Grid - 1 - t / Grid) * TileSize;
         for (int y = 0; y < TileSize; ++y)

@@ -44,6 +44,25 @@ public:
     static constexpr int TileSize = 512;
     static constexpr float TileStride = 256.0f;
 
+    // The names on the Signboard tile's bands, from the top; SignBands
+    // counts them.
+    enum ShopName : int {
+        Pharmacy = 0,
+        Hotel,
+        Laundry,
+        Tobacconist,
+        Bakery,
+        Cafe,
+        Hardware,
+        Watchmaker,
+        SignBands
+    };
+    // Half the width of the plain strip about a band's seam, in tile widths.
+    static constexpr float SignPlain = 0.12f;
+    // Where band b of the Signboard tile lies in v: its bottom (its top is a
+    // band's height, 1 / SignBands, above).
+    static float signBandBottom(ShopName b) { return 1.0f - float(b + 1) / float(SignBands); }
+
     // A tile's texture coordinate: uv with the tile put into u.
     static ember::Vec2 encode(Tile tile, const ember::Vec2& uv);
     // Every vertex of s moved into tile, its coordinates first shifted by

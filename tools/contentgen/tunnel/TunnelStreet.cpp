@@ -27,7 +27,6 @@ struct Finish {
 constexpr Finish kIron{StreetAtlas::Iron, 1.0f};
 constexpr Finish kStone{StreetAtlas::Stone, 1.0f};
 constexpr Finish kPaintedWood{StreetAtlas::Door, 1.2f};
-constexpr Finish kSign{StreetAtlas::Signboard, 4.0f};
 constexpr Finish kLamp{StreetAtlas::GlassLit, 1.0f};
 
 // The finishes of one building's front, the share of its windows lit from
@@ -119,6 +118,121 @@ void bevelled(MeshSurface& s, const Vec3& c, const Vec3& half, float bevel, cons
     add(s, b, f);
 }
 
+// A quad from corner o along edges a and b, facing a x b, with its own
+// texture coordinates at the corners o, o + a, o + a + b and o + b (u along
+// a, v along b, either way), put into tile.
+void mappedQuad(MeshSurface& s, const Vec3& o, const Vec3& a, const Vec3& b, const Vec2 (&uv)[4],
+                StreetAtlas::Tile tile) {
+    const Vec3 n = a.cross(b).normalized();
+    // A texture running against an edge turns its tangent round, and the
+    // bitangent's handedness follows from where v grows.
+    const Vec3 t = a.normalized() * (uv[1].x >= uv[0].x ? 1.0f : -1.0f);
+    const Vec3 vGrows = b.normalized() * (uv[3].y >= uv[0].y ? 1.0f : -1.0f);
+    const float w = n.cross(t).dot(vGrows) >= 0.0f ? 1.0f : -1.0f;
+    const uint32_t base = s.vertexCount();
+    const Vec3 corners[4] = {o, o + a, o + a + b, o + b};
+    for (int k = 0; k < 4; ++k) {
+        MeshVertex v;
+        v.position = corners[k];
+        v.normal = n;
+        v.tangent = Vec4(t.x, t.y, t.z, w);
+        v.uv = StreetAtlas::encode(tile, uv[k]);
+        s.vertices.push_back(v);
+    }
+    const uint32_t idx[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
+    s.indices.insert(s.indices.end(), idx, idx + 6);
+}
+
+// Where along a sign band a board's texture reads at t, t in band widths
+// from the name's left end: the band itself over [0, 1]; beyond either end
+// it turns back and forth inside the plain strip about the band's seam, so
+// a board longer than its name is plain paint up to its ends, at the same
+// scale and without a repeat of the letters or a seam.
+float signU(float t) {
+    const float m = StreetAtlas::SignPlain;
+    // A triangle wave through 0 rising, m high, 4 m long.
+    const auto fold = [m](float d) {
+        const float phase = d + m - 4.0f * m * std::floor((d + m) / (4.0f * m));
+        return m - std::fabs(phase - 2.0f * m);
+    };
+    if (t < 0.0f) return fold(t);
+    if (t > 1.0f) return 1.0f + fold(t - 1.0f);
+    return t;
+}
+
+// A painted board from lo to hi, its front facing +z, showing the shop name
+// `name` upright across the middle of the front, its letters the height the
+// band sets them at the board's height and never stretched: the name is a
+// band's width of eight board heights (narrowed only on a board shorter than
+// that), the rest of the front, the top, the ends and, with `bottom`, the
+// underside are plain paint of the same band.
+void signBoard(MeshSurface& s, const Vec3& lo, const Vec3& hi, StreetAtlas::ShopName name, bool bottom) {
+    const float width = hi.x - lo.x, height = hi.y - lo.y, depth = hi.z - lo.z;
+    const float bandV = 1.0f / float(StreetAtlas::SignBands);
+    // Metres one band width covers, and the texel kept clear of the
+    // neighbouring bands above and below.
+    const float along = std::min(width, height * float(StreetAtlas::SignBands));
+    const float inset = 1.0f / float(StreetAtlas::TileSize);
+    const float v0 = StreetAtlas::signBandBottom(name) + inset, v1 = v0 + bandV - 2.0f * inset;
+    // The plain margins above and below the gilt lines, for the top and the
+    // underside.
+    const float margin = 0.08f * bandV;
+    const float centre = 0.5f * (lo.x + hi.x);
+    const auto tOf = [&](float x) { return (x - centre) / along + 0.5f; };
+    // The front is cut where signU turns, so each piece maps linearly.
+    const float tLeft = tOf(lo.x), tRight = tOf(hi.x), m = StreetAtlas::SignPlain;
+    std::vector<float> cuts = {tLeft, 0.0f, 1.0f, tRight};
+    for (float t = -m; t > tLeft; t -= 2.0f * m) cuts.push_back(t);
+    for (float t = 1.0f + m; t < tRight; t += 2.0f * m) cuts.push_back(t);
+    std::sort(cuts.begin(), cuts.end());
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const float ta = cuts[i], tb = cuts[i + 1];
+        if (tb - ta < 1e-5f) continue;
+        const float xa = centre + (ta - 0.5f) * along, xb = centre + (tb - 0.5f) * along;
+        const float ua = signU(ta), ub = signU(tb);
+        const Vec3 run(xb - xa, 0.0f, 0.0f);
+        const Vec2 front[4] = {{ua, v0}, {ub, v0}, {ub, v1}, {ua, v1}};
+        mappedQuad(s, {xa, lo.y, hi.z}, run, {0.0f, height, 0.0f}, front, StreetAtlas::Signboard);
+        const Vec2 top[4] = {{ua, v1}, {ub, v1}, {ub, v1 - margin}, {ua, v1 - margin}};
+        mappedQuad(s, {xa, hi.y, hi.z}, run, {0.0f, 0.0f, -depth}, top, StreetAtlas::Signboard);
+        if (bottom) {
+            const Vec2 under[4] = {{ua, v0 + margin}, {ub, v0 + margin}, {ub, v0}, {ua, v0}};
+            mappedQuad(s, {xa, lo.y, lo.z}, run, {0.0f, 0.0f, depth}, under, StreetAtlas::Signboard);
+        }
+    }
+    // The ends: the plain strip, the gilt lines running round the corners.
+    const float e = 0.5f * depth / along;
+    const Vec2 end[4] = {{-e, v0}, {e, v0}, {e, v1}, {-e, v1}};
+    mappedQuad(s, {lo.x, lo.y, lo.z}, {0.0f, 0.0f, depth}, {0.0f, height, 0.0f}, end, StreetAtlas::Signboard);
+    mappedQuad(s, {hi.x, lo.y, hi.z}, {0.0f, 0.0f, -depth}, {0.0f, height, 0.0f}, end,
+               StreetAtlas::Signboard);
+}
+
+// A small plate or box painted like the boards but bare of letters (number
+// plates, street-name blades, a push-button box): coordinates from its
+// positions about its middle, u along `across` and v up, at `scale` metres
+// to a band's width, so it shows the plain strip about the seam of band
+// `name` for as long as it is within the strip's width across and the gilt
+// lines' distance tall (0.24 and 0.095 times scale).
+void plainSign(MeshSurface& s, MeshSurface piece, const Vec3& across, float scale,
+               StreetAtlas::ShopName name) {
+    if (piece.vertices.empty()) return;
+    Vec3 lo = piece.vertices[0].position, hi = lo;
+    for (const MeshVertex& v : piece.vertices) {
+        lo = Vec3(std::min(lo.x, v.position.x), std::min(lo.y, v.position.y), std::min(lo.z, v.position.z));
+        hi = Vec3(std::max(hi.x, v.position.x), std::max(hi.y, v.position.y), std::max(hi.z, v.position.z));
+    }
+    const Vec3 mid = (lo + hi) * 0.5f;
+    const Vec3 a = across.normalized();
+    const float vMid = StreetAtlas::signBandBottom(name) + 0.5f / float(StreetAtlas::SignBands);
+    for (MeshVertex& v : piece.vertices) {
+        const Vec3 d = v.position - mid;
+        v.uv = StreetAtlas::encode(StreetAtlas::Signboard, Vec2(d.dot(a) / scale, vMid + d.y / scale));
+        v.tangent = Vec4(a.x, a.y, a.z, v.normal.cross(a).y >= 0.0f ? 1.0f : -1.0f);
+    }
+    s.append(piece);
+}
+
 struct Rect {
     float x0, y0, x1, y1;
 };
@@ -206,7 +320,7 @@ std::vector<Rect> gridHoles(float width, float height, const Grid& g) {
 // The shared ground floor: a shop front (a wide recessed window, a door, a
 // fascia board above, sometimes an awning) or a plain entrance.
 void groundFloor(MeshSurface& s, float width, float ground, uint32_t seed, bool shop, bool mirror,
-                 const Facade& f) {
+                 StreetAtlas::ShopName name, const Facade& f) {
     std::vector<Rect> holes;
     const float door = 1.2f;
     const float doorX = width * (0.2f + 0.6f * TileNoise::hash(int(seed), 3, 77u));
@@ -226,17 +340,19 @@ void groundFloor(MeshSurface& s, float width, float ground, uint32_t seed, bool 
     // A plinth along the foot of the front.
     box(s, {0.0f, 0.0f, 0.0f}, {width, 0.45f, 0.08f}, f.trim, kNoBack | kNoBottom);
     if (shop) {
-        // The fascia board the shop's name would be on, and an awning on some.
-        box(s, {0.3f, 3.25f, 0.0f}, {width - 0.3f, 4.0f, 0.16f}, kSign, kNoBack | kNoBottom);
+        // The fascia board with the shop's name, and an awning on some.
+        signBoard(s, {0.3f, 3.25f, 0.0f}, {width - 0.3f, 4.0f, 0.16f}, name, false);
         if (TileNoise::hash(int(seed), 5, 78u) > 0.45f && !mirror) {
             MeshSurface awning;
             const Finish cloth{
                 TileNoise::hash(int(seed), 6, 78u) > 0.5f ? StreetAtlas::PaintRed : StreetAtlas::PaintTeal,
                 1.5f};
-            const float y = 3.15f, out = 1.3f;
-            quad(awning, {0.4f, y, out}, {width - 0.8f, 0, 0}, {0, 0.6f, -out}, cloth);
+            // It meets the wall under the board, so it hides no letters from
+            // the street.
+            const float y = 2.9f, rise = 0.3f, out = 1.15f;
+            quad(awning, {0.4f, y, out}, {width - 0.8f, 0, 0}, {0, rise, -out}, cloth);
             quad(awning, {width - 0.4f, y, out}, {-(width - 0.8f), 0, 0}, {0, -0.25f, 0}, cloth);
-            quad(awning, {width - 0.4f, y, out}, {-(width - 0.8f), 0, 0}, {0, 0.6f, -out}, cloth);
+            quad(awning, {width - 0.4f, y, out}, {-(width - 0.8f), 0, 0}, {0, rise, -out}, cloth);
             s.append(awning);
         }
     }
@@ -328,6 +444,24 @@ void bayWindow(MeshSurface& s, const Vec3& lo, const Vec3& hi, const Facade& f) 
         quad(*f.glow, {lo.x, lo.y, hi.z}, {hi.x - lo.x, 0, 0}, {0, hi.y - lo.y, 0}, glass);
 }
 
+// The name over a lot's shop: the shops of a side take the names in turn
+// down the street, so neighbours differ, the far side starting half way
+// round so facing shops differ too. The hotel is one of a kind: it closes
+// the street's far end and is not a shop.
+StreetAtlas::ShopName shopNameOf(const TunnelLayout::Lot& lot) {
+    static const StreetAtlas::ShopName shops[] = {
+        StreetAtlas::Pharmacy, StreetAtlas::Laundry,  StreetAtlas::Tobacconist, StreetAtlas::Bakery,
+        StreetAtlas::Cafe,     StreetAtlas::Hardware, StreetAtlas::Watchmaker};
+    const int count = int(sizeof(shops) / sizeof(shops[0]));
+    int before = 0;
+    for (const TunnelLayout::Lot& other : TunnelLayout::lots())
+        if (other.side == lot.side && other.x0 < lot.x0 &&
+            (other.style == TunnelLayout::Tenement || other.style == TunnelLayout::Tower))
+            ++before;
+    const int first = lot.side < 0 ? 0 : count / 2;
+    return shops[(first + before) % count];
+}
+
 // A building's front on its lot. For the mirror image (mirror true) only its
 // ground floor: the road draws that image with the depth test inverted, so
 // of everything along a ray it keeps the farthest surface; the storeys above
@@ -343,10 +477,11 @@ MeshSurface building(const TunnelLayout::Lot& lot, bool mirror, MeshSurface* glo
     const uint32_t seed = lot.seed;
     const float h1 = TileNoise::hash(int(seed), 1, 90u);
     const Facade f = facadeOf(lot, mirror ? nullptr : glow);
+    const StreetAtlas::ShopName name = shopNameOf(lot);
     switch (lot.style) {
         case TunnelLayout::Tenement: {
             Grid g{4.2f, 3.1f, std::max(2, int(width / 2.8f)), 1.15f, 1.75f, 0.85f};
-            groundFloor(s, width, g.ground, seed, true, mirror, f);
+            groundFloor(s, width, g.ground, seed, true, mirror, name, f);
             // A string course over the shop floor.
             box(s, {0.0f, g.ground - 0.1f, 0.0f}, {width, g.ground + 0.12f, 0.22f}, f.trim, kNoBack);
             if (mirror) break;
@@ -368,7 +503,7 @@ MeshSurface building(const TunnelLayout::Lot& lot, bool mirror, MeshSurface* glo
         }
         case TunnelLayout::Office: {
             // Ribbon windows between spandrel bands, vertical fins.
-            groundFloor(s, width, 4.8f, seed, false, mirror, f);
+            groundFloor(s, width, 4.8f, seed, false, mirror, name, f);
             box(s, {0.0f, 4.55f, 0.0f}, {width, 4.85f, 0.5f}, f.trim, kNoBack);
             if (mirror) break;
             std::vector<Rect> holes;
@@ -418,7 +553,7 @@ MeshSurface building(const TunnelLayout::Lot& lot, bool mirror, MeshSurface* glo
         }
         case TunnelLayout::Tower: {
             // Strong vertical piers, a setback crown.
-            groundFloor(s, width, 5.5f, seed, true, mirror, f);
+            groundFloor(s, width, 5.5f, seed, true, mirror, name, f);
             if (mirror) break;
             const float storey = 3.4f;
             const int bays = std::max(3, int(width / 2.4f));
@@ -499,11 +634,18 @@ MeshSurface building(const TunnelLayout::Lot& lot, bool mirror, MeshSurface* glo
                 box(s, {x, 0.0f, -0.12f}, {x + 0.04f, 2.5f, -0.08f}, kIron, kNoBack);
             box(s, {0.0f, 3.0f, -0.3f}, {width, 3.15f, 0.05f}, f.trim);
             if (!mirror) {
-                // The billboard.
+                // The billboard: four of the street's businesses painted one
+                // above the other, each a board of a band's proportions; none
+                // of them the shops either side of a yard.
                 const float bw = std::min(width - 1.0f, 8.0f), bx = (width - bw) * 0.5f;
                 for (float x : {bx + 0.8f, bx + bw - 0.8f})
                     box(s, {x - 0.12f, 3.0f, -2.2f}, {x + 0.12f, 7.0f, -1.96f}, kIron);
-                box(s, {bx, 7.0f, -2.1f}, {bx + bw, 10.5f, -1.8f}, Finish{StreetAtlas::Signboard, 8.0f});
+                const float row = bw / float(StreetAtlas::SignBands);
+                const StreetAtlas::ShopName adverts[] = {StreetAtlas::Hotel, StreetAtlas::Cafe,
+                                                         StreetAtlas::Bakery, StreetAtlas::Pharmacy};
+                for (int k = 0; k < 4; ++k)
+                    signBoard(s, {bx, 7.0f + row * float(3 - k), -2.1f},
+                              {bx + bw, 7.0f + row * float(4 - k), -1.8f}, adverts[k], false);
                 box(s, {bx - 0.1f, 6.9f, -2.15f}, {bx + bw + 0.1f, 7.05f, -1.5f}, f.trim);
             }
             // The back of the yard: the wall of the building behind.
@@ -680,7 +822,7 @@ MeshSurface streetEnd(MeshSurface* glow) {
     const Grid g{4.2f, 3.1f, int(width / 2.8f), 1.15f, 1.75f, 0.85f};
     MeshSurface lit;
     const Facade f{{StreetAtlas::BrickRed, 2.5f}, kStone, kStone, 0x51E7u, 0.35f, glow ? &lit : nullptr};
-    groundFloor(s, width, g.ground, 0x51E7u, true, false, f);
+    groundFloor(s, width, g.ground, 0x51E7u, true, false, StreetAtlas::Hotel, f);
     box(s, {0.0f, g.ground - 0.1f, 0.0f}, {width, g.ground + 0.12f, 0.22f}, f.trim, kNoBack);
     const std::vector<Rect> holes = gridHoles(width, height, g);
     wallWithOpenings(s, 0.0f, width, g.ground, height - 0.9f, holes, 0.32f, f);
@@ -889,7 +1031,9 @@ MeshSurface car(int variant) {
         box(s, {-half - 0.03f, 0.64f, z - 0.12f}, {-half + 0.02f, 0.78f, z + 0.12f},
             {StreetAtlas::PaintRed, 0.3f});
     }
-    box(s, {half + 0.06f, 0.33f, -0.26f}, {half + 0.075f, 0.45f, 0.26f}, {StreetAtlas::Signboard, 0.5f});
+    MeshSurface plate;
+    box(plate, {half + 0.06f, 0.33f, -0.26f}, {half + 0.075f, 0.45f, 0.26f}, kIron);
+    plainSign(s, plate, {0.0f, 0.0f, -1.0f}, 4.0f, StreetAtlas::Bakery);
     return s;
 }
 
@@ -900,7 +1044,7 @@ MeshSurface kiosk() {
     bevelled(s, {0.0f, 2.55f, 0.1f}, {1.25f, 0.12f, 1.0f}, 0.04f, kIron);
     box(s, {-0.7f, 1.1f, 0.75f}, {0.7f, 1.16f, 1.05f}, kIron);
     box(s, {-0.75f, 1.7f, 0.74f}, {0.75f, 2.2f, 0.78f}, Finish{StreetAtlas::ShopLit, 2.0f});
-    box(s, {-0.9f, 2.2f, 0.75f}, {0.9f, 2.42f, 0.8f}, kSign);
+    signBoard(s, {-0.9f, 2.2f, 0.75f}, {0.9f, 2.42f, 0.8f}, StreetAtlas::Tobacconist, true);
     return s;
 }
 
@@ -968,8 +1112,13 @@ MeshSurface sign(int variant) {
     } else if (variant == 1) {
         bevelled(s, {0.0f, 2.45f, 0.05f}, {0.32f, 0.32f, 0.015f}, 0.01f, {StreetAtlas::PaintTeal, 1.0f});
     } else {
-        bevelled(s, {0.35f, 2.8f, 0.0f}, {0.4f, 0.1f, 0.015f}, 0.01f, kSign);
-        bevelled(s, {0.0f, 2.6f, 0.35f}, {0.015f, 0.1f, 0.4f}, 0.01f, kSign);
+        // The blades are plain: a street's name would not read at their size.
+        MeshSurface along = Primitives::bevelledBox({0.4f, 0.1f, 0.015f}, 0.01f, 1);
+        along.transform(Mat4::translation(0.35f, 2.8f, 0.0f));
+        plainSign(s, along, {1.0f, 0.0f, 0.0f}, 4.0f, StreetAtlas::Bakery);
+        MeshSurface across = Primitives::bevelledBox({0.015f, 0.1f, 0.4f}, 0.01f, 1);
+        across.transform(Mat4::translation(0.0f, 2.6f, 0.35f));
+        plainSign(s, across, {0.0f, 0.0f, -1.0f}, 4.0f, StreetAtlas::Bakery);
     }
     return s;
 }
@@ -994,7 +1143,9 @@ MeshSurface trafficLight() {
         visor.transform(Mat4::translation(-0.16f, 5.03f - 0.28f * k, 3.0f) * Mat4::rotationZ(kPi * 0.5f));
         add(s, visor, kIron);
     }
-    bevelled(s, {0.0f, 1.1f, 0.13f}, {0.1f, 0.16f, 0.06f}, 0.02f, {StreetAtlas::Signboard, 0.6f});
+    MeshSurface button = Primitives::bevelledBox({0.1f, 0.16f, 0.06f}, 0.02f, 1);
+    button.transform(Mat4::translation(0.0f, 1.1f, 0.13f));
+    plainSign(s, button, {1.0f, 0.0f, 0.0f}, 4.0f, StreetAtlas::Hardware);
     return s;
 }
 
