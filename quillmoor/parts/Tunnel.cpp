@@ -150,25 +150,25 @@ Ref<Scene> Tunnel::buildScene() {
     // A program keeps a uniform's value from one draw to the next, so every
     // material drawn with the street's program sets its tint: the water's
     // would otherwise darken all that is drawn after it, from the next frame on.
-    builder.begin(true, true);
-    MeshSurfaces::addMaps(builder, "street-diff", "street-spec", "street-dot3");
-    builder.uniformsBuilder.addVector4f("diffuseTint", kPlainTint);
+    auto beginFinish = [&builder](const char* diffuse, const char* specular, const char* bump,
+                                  const float* tint) {
+        builder.begin(true, true);
+        MeshSurfaces::addMaps(builder, diffuse, specular, bump);
+        builder.uniformsBuilder.addVector4f("diffuseTint", tint);
+    };
+    beginFinish("street-diff", "street-spec", "street-dot3", kPlainTint);
     Ref<Material> houses1 = builder.finish();
     roadModel->addChild(houses1.get());
     if (!loader->createObjects(houses1.get(), road.get(), kHouseFirst, kHouseSplit, 0)) return {};
 
-    builder.begin(true, true);
-    MeshSurfaces::addMaps(builder, "street-diff", "street-spec", "street-dot3");
-    builder.uniformsBuilder.addVector4f("diffuseTint", kPlainTint);
+    beginFinish("street-diff", "street-spec", "street-dot3", kPlainTint);
     Ref<Material> houses2 = builder.finish();
     houses1->insertSibling(houses2.get(), true);
     if (!loader->createObjects(houses2.get(), road.get(), kHouseSplit, kHouseEnd, 0)) return {};
 
-    builder.begin(true, true);
-    MeshSurfaces::addMaps(builder, "metal-diff", "metal-spec", "metal-dot3");
     // Where nothing of the mirror image lies behind it (seen from above, far
     // from the kerbs) the water shows itself: dark, its gleam all specular.
-    builder.uniformsBuilder.addVector4f("diffuseTint", kWaterTint);
+    beginFinish("metal-diff", "metal-spec", "metal-dot3", kWaterTint);
     DepthStencilState surfaceState;
     surfaceState.depthTest = true;
     surfaceState.depthFunc = CompareFunc::Less;
@@ -187,9 +187,7 @@ Ref<Scene> Tunnel::buildScene() {
     surface->addChild(surfaceModel.get());
 
     // The mirror image is the street's own ground floors, in their finishes.
-    builder.begin(true, true);
-    MeshSurfaces::addMaps(builder, "street-diff", "street-spec", "street-dot3");
-    builder.uniformsBuilder.addVector4f("diffuseTint", kPlainTint);
+    beginFinish("street-diff", "street-spec", "street-dot3", kPlainTint);
     DepthStencilState seeThroughState;
     seeThroughState.depthTest = true;
     seeThroughState.depthFunc = CompareFunc::Greater;

@@ -1,8 +1,8 @@
 #version 400 core
 #extension GL_ARB_derivative_control : enable
 // Screen-space ambient occlusion of the lit image. Each pixel's view position
-// comes from the scene depth through the inverse projection (unproject); its
-// normal from the G-buffer (view space, xyz of "normal_depth"). Sixteen kernel offsets
+// comes from the scene depth through the inverse projection; its normal from
+// the G-buffer (view space, xyz of "normal_depth"). Sixteen kernel offsets
 // ("gi_samples": x, y in texture units for a 16-texel footprint, z a weight
 // favouring near samples) are reflected about a per-pixel random vector from
 // "rotate" (tiled 32 x 32), scaled to "radius" view units at the pixel's depth.
@@ -22,6 +22,7 @@
 #define quadDx dFdx
 #define quadDy dFdy
 #endif
+#include <post/include/depth.glsl>
 
 uniform sampler2D depth_buffer;
 uniform sampler2D normal_depth;
@@ -47,16 +48,6 @@ out vec4 fragColor;
 vec3 acrossX(vec3 v, float side) { return v + side * quadDx(v); }
 vec3 acrossY(vec3 v, float side) { return v + side * quadDy(v); }
 
-// viewPosition for the camera's own projection: a symmetric perspective,
-// whose inverse has only the five elements projCoeffs holds (0, 5, 11, 14
-// and 15, row-major), so the unprojection is two products and a divide
-// instead of a matrix.
-vec3 unproject(vec2 at, float d)
-{
-    vec2 xy = (at * 2.0 - 1.0) * vec2(projCoeffs[0], projCoeffs[1]);
-    return vec3(xy, projCoeffs[2]) / ((d * 2.0 - 1.0) * projCoeffs[3] + projCoeffs[4]);
-}
-
 void main()
 {
     // The pixel's own texels: the target is the size of the sources.
@@ -68,7 +59,7 @@ void main()
     // Sky and pixels without a normal take no part (their sums stay zero).
     bool occludable = d < 1.0 && nl >= 1e-4;
     n = occludable ? n / nl : vec3(0.0, 0.0, 1.0);
-    vec3 p = unproject(uv, min(d, 0.99999));
+    vec3 p = viewPosition(projCoeffs, uv, min(d, 0.99999));
 
     // Pixels that "radius" view units cover at this depth: projCoeffs[1] is
     // 1 / P[1][1] of the camera projection.
@@ -97,7 +88,7 @@ void main()
         weightSum += w;
         float sd = texture(depth_buffer, at).r;
         if (sd >= 1.0) continue;
-        vec3 v = unproject(at, sd) - p;
+        vec3 v = viewPosition(projCoeffs, at, sd) - p;
         float dist = length(v);
         if (dist < 1e-5) continue;
         // Rising above the tangent plane, less a bias against self-occlusion
