@@ -300,6 +300,20 @@ Material signboard(uint32_t seed) {
     return m;
 }
 
+// The road after rain: the asphalt darker and glossy under a film of water
+// that lies thicker in broad patches, where it also fills the texture
+// between the stones, so the lamps and the searchlights streak in it.
+Material wetAsphalt(uint32_t seed) {
+    Material m = MaterialTextures::asphalt(kSize, seed);
+    eachTexel(m, [&](int, int, float u, float v, size_t p) {
+        const float film = smoothstep(-0.2f, 0.3f, TileNoise::fbm(u, v, 3, 4, 0.5f, seed + 11));
+        m.albedo[p] = m.albedo[p] * (0.8f - 0.3f * film);
+        m.height[p] *= 1.0f - 0.7f * film;
+        m.specular[p] = clamp01(0.32f + 0.45f * film + 0.4f * (m.specular[p] - 0.12f));
+    });
+    return m;
+}
+
 // Paving slabs of the sidewalks, half a metre square at one repeat per
 // two metres, a kerb-dark line at each joint.
 Material paving(uint32_t seed) {
@@ -340,7 +354,7 @@ Material tile(int t) {
         case StreetAtlas::Iron:
             return MaterialTextures::tinted(MaterialTextures::brushedMetal(kSize, 811u), 0x2c3034);
         case StreetAtlas::Asphalt:
-            return MaterialTextures::asphalt(kSize, 812u);
+            return wetAsphalt(812u);
         case StreetAtlas::Paving:
             return paving(813u);
         case StreetAtlas::PaintRed:

@@ -771,7 +771,7 @@ void puddle(MeshSurface& s, float cx, float cz, float rx, float rz, float y, uin
 // inner edge wanders, puddles reaching from it into the lanes, a few more in
 // the lanes (never on the crown the walkers follow), and the wet floor of
 // the tunnel. Raised by the surface lift (the part draws it lowered again)
-// and a few millimetres above the dry road it lies on.
+// and a few millimetres above the road it lies on.
 MeshSurface water() {
     MeshSurface s;
     const float y = TunnelLayout::SurfaceLift + 0.006f;
@@ -783,7 +783,7 @@ MeshSurface water() {
         for (float x = x0; x < x1 - 1e-3f; x += step) {
             auto width = [&](float at) {
                 const float n = TileNoise::fbm(at / 40.0f, side > 0 ? 0.3f : 0.7f, 8, 3, 0.5f, 313u);
-                return 0.25f + 0.45f * std::max(0.0f, n + 0.3f);
+                return 0.4f + 0.8f * std::max(0.0f, n + 0.3f);
             };
             const float w0 = width(x), w1 = width(x + step);
             const Vec3 a(x, y, sd * k), b(x + step, y, sd * k);
