@@ -14,7 +14,10 @@
 // rotation, and the quad's four partial sums are exchanged through the fine
 // screen derivatives, each neighbour's weighed by how near its depth is.
 // Every pixel runs the exchange (no early return before it): derivatives
-// need the whole quad.
+// need the whole quad. A pixel that takes no part (sky, no normal) skips
+// its taps, so an empty background costs little; the taps read the depth
+// at level 0, since a lookup's own derivatives are undefined in a branch
+// that differs across the quad.
 #ifdef GL_ARB_derivative_control
 #define quadDx dFdxFine
 #define quadDy dFdyFine
@@ -80,13 +83,13 @@ void main()
 
     float occlusion = 0.0;
     float weightSum = 0.0;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; occludable && k < 4; ++k) {
         int i = first + 4 * k;
         vec2 offset = reflect(gi_samples[i].xy, random) * scale;
         vec2 at = uv + offset;
         float w = gi_samples[i].z;
         weightSum += w;
-        float sd = texture(depth_buffer, at).r;
+        float sd = textureLod(depth_buffer, at, 0.0).r;
         if (sd >= 1.0) continue;
         vec3 v = viewPosition(projCoeffs, at, sd) - p;
         float dist = length(v);
