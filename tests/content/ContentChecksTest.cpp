@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,6 +18,7 @@
 #include "Schedule.h"
 #include "core/Logger.h"
 #include "loaders/Mesh.h"
+#include "loaders/PNGLoader.h"
 #include "loaders/RAWMeshLoader.h"
 #include "loaders/XmlFile.h"
 #include "loaders/gzstream.h"
@@ -285,6 +287,29 @@ TEST_F(ContentChecks, EveryFileTheManifestNamesWasGenerated) {
         EXPECT_TRUE(std::filesystem::exists(kData + "shaders/" + name + ".vert") ||
                     std::filesystem::exists(kData + "shaders/" + name + ".comp"))
             << "program " << name;
+}
+
+// PinHead's light-cone slices are cut where the cross-section "shape" reads
+// black (radius 1 in slice coordinates, 2 * uv - 1), so a texel the bilinear
+// lookup can reach from there must be black: every texel whose centre lies
+// within sqrt 2 texels of that circle or outside it.
+TEST_F(ContentChecks, TheConeCrossSectionIsBlackWhereTheSlicesAreCut) {
+    DecodedImage shape;
+    PNGLoader png;
+    ASSERT_TRUE(png.readImage(kData + "textures/shape.png", shape)) << readLog();
+    ASSERT_EQ(shape.width, shape.height);
+    const double texel = 2.0 / shape.width;
+    int lit = 0, litNearTheCut = 0;
+    for (int y = 0; y < shape.height; ++y)
+        for (int x = 0; x < shape.width; ++x) {
+            const double u = (x + 0.5) * texel - 1.0, v = (y + 0.5) * texel - 1.0;
+            const uint8_t value = shape.pixels[(static_cast<size_t>(y) * shape.width + x) * shape.channels];
+            if (value == 0) continue;
+            ++lit;
+            if (std::sqrt(u * u + v * v) > 1.0 - std::sqrt(2.0) * texel) ++litNearTheCut;
+        }
+    EXPECT_GT(lit, shape.width * shape.height / 2) << "the cross-section should be a disc, not empty";
+    EXPECT_EQ(litNearTheCut, 0);
 }
 
 }  // namespace

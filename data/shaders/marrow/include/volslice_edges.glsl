@@ -8,8 +8,9 @@
 const float BEAM_EDGE = 0.75;
 
 // "marrow/volslice": radius in slice coordinates (2 sliceUV - 1, the ring at
-// sqrt 2) where the haze ends. The projector's image is round and fills the
-// circle inscribed in the half of it the convention projects, which the slice
-// reads at radius 1, and the cross-section is a disc inscribed in its square;
-// past this radius even their filtered texels are dark.
-const float IMAGE_EDGE = 1.0625;
+// sqrt 2) where the haze ends. The haze is the projector's image times the
+// cross-section, both read at the slice coordinate, and the cross-section
+// ("shape", read bilinearly) is black within sqrt 2 of its texels of this
+// circle and outside it (the content checks hold it to that): its filtered
+// value is exactly zero from here on, wherever the image's mipmaps spread.
+const float IMAGE_EDGE = 1.0;
