@@ -2,7 +2,8 @@
 // a light can reach lies inside its rectangle, and the rectangle is not much
 // more than the screen extent of the light's bound (the ball of a point-like
 // light, the cone with its cap of a spot or projective light) clipped at the
-// near plane. Seen two ways: the rectangle itself, drawn with a fragment stage
+// near plane; a cone's polygon within it not much more than the cone's own
+// outline. Seen two ways: the rectangle itself, drawn with a fragment stage
 // that only marks coverage, against the bound's extent found by sampling it
 // densely; and whole lit frames, pixel for pixel the same as with every light
 // drawn over the whole screen, with lights placed in front of, across and
@@ -10,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "LightingTestSupport.h"
 #include "loaders/ShaderLoader.h"
@@ -77,16 +80,20 @@ struct Extent {
     float lo[2] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
     float hi[2] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
     const Mat4* projection = nullptr;
+    std::vector<std::array<double, 2>> points;  // every point added, NDC
 
     bool empty() const { return lo[0] > hi[0]; }
     void add(const Vec3& p) {
         if (p.z > -kNear) return;
         const Vec4 clip = *projection * Vec4(p, 1.0f);
+        std::array<double, 2> at{};
         for (int a = 0; a < 2; ++a) {
             const float ndc = (a == 0 ? clip.x : clip.y) / clip.w;
             lo[a] = std::min(lo[a], ndc);
             hi[a] = std::max(hi[a], ndc);
+            at[a] = ndc;
         }
+        points.push_back(at);
     }
     // The point where the segment p..q crosses the near plane, if it does.
     void addCrossing(const Vec3& p, const Vec3& q) {
@@ -145,6 +152,60 @@ void sampleCone(const Vec3& apex, const Vec3& axis, float cone, float range, Ext
             previous = p;
         }
     }
+}
+
+// Area and perimeter (pixels) of the convex hull of points (pixel
+// coordinates) cut to the screen.
+struct Outline {
+    double area = 0.0;
+    double perimeter = 0.0;
+};
+
+Outline hullOnScreen(std::vector<std::array<double, 2>> points, double width, double height) {
+    using Point = std::array<double, 2>;
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    auto cross = [](const Point& o, const Point& a, const Point& b) {
+        return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+    };
+    std::vector<Point> hull(2 * points.size() + 1);
+    size_t k = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0.0) --k;
+        hull[k++] = points[i];
+    }
+    for (size_t i = points.size() - 1, t = k + 1; i-- > 0;) {
+        while (k >= t && cross(hull[k - 2], hull[k - 1], points[i]) <= 0.0) --k;
+        hull[k++] = points[i];
+    }
+    hull.resize(k > 0 ? k - 1 : 0);
+    // Cut to each screen edge in turn: keep where dot(p, n) <= limit.
+    const struct {
+        double nx, ny, limit;
+    } edges[] = {{-1, 0, 0}, {1, 0, width}, {0, -1, 0}, {0, 1, height}};
+    for (const auto& e : edges) {
+        std::vector<Point> kept;
+        for (size_t i = 0; i < hull.size(); ++i) {
+            const Point& a = hull[i];
+            const Point& b = hull[(i + 1) % hull.size()];
+            const double da = a[0] * e.nx + a[1] * e.ny - e.limit, db = b[0] * e.nx + b[1] * e.ny - e.limit;
+            if (da <= 0.0) kept.push_back(a);
+            if ((da <= 0.0) != (db <= 0.0)) {
+                const double t = da / (da - db);
+                kept.push_back({a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t});
+            }
+        }
+        hull = kept;
+    }
+    Outline o;
+    for (size_t i = 0; i < hull.size(); ++i) {
+        const Point& a = hull[i];
+        const Point& b = hull[(i + 1) % hull.size()];
+        o.area += 0.5 * (a[0] * b[1] - a[1] * b[0]);
+        o.perimeter += std::hypot(b[0] - a[0], b[1] - a[1]);
+    }
+    o.area = std::fabs(o.area);
+    return o;
 }
 
 class LightBounds : public LightingTest {
@@ -287,9 +348,11 @@ TEST_F(LightBounds, RectangleHoldsTheBoundsScreenExtentAndLittleMore) {
         part->terminate();
 
         Covered covered;
+        size_t coveredPixels = 0;
         for (int32_t y = 0; y < kHeight; ++y)
             for (int32_t x = 0; x < kWidth; ++x) {
                 if (image[(static_cast<size_t>(y) * kWidth + x) * 4] < 0.5f) continue;
+                ++coveredPixels;
                 const int32_t at[2] = {x, y};
                 for (int a = 0; a < 2; ++a) {
                     covered.first[a] = std::min(covered.first[a], at[a]);
@@ -335,8 +398,15 @@ TEST_F(LightBounds, RectangleHoldsTheBoundsScreenExtentAndLittleMore) {
             whole = whole && covered.first[a] == 0 && covered.last[a] == size - 1;
         }
         EXPECT_EQ(whole, c.fullScreen);
-        std::printf("DEBUG %s: x %d..%d (%.1f..%.1f) y %d..%d (%.1f..%.1f)\n", c.name, covered.first[0],
-                    covered.last[0], from[0], to[0], covered.first[1], covered.last[1], from[1], to[1]);
+        if (c.cone) {
+            // The cone's polygon: its outline's area with the pixel of margin
+            // around it and what the polygon's 16 sides and the polyhedron
+            // add, not the corners of the rectangle around a slanted wedge.
+            for (auto& p : extent.points) p = {(p[0] * 0.5 + 0.5) * kWidth, (p[1] * 0.5 + 0.5) * kHeight};
+            const Outline outline = hullOnScreen(extent.points, kWidth, kHeight);
+            EXPECT_LE(static_cast<double>(coveredPixels), 1.15 * outline.area + 2.0 * outline.perimeter + 16.0)
+                << "outline " << outline.area << " pixels, perimeter " << outline.perimeter;
+        }
     }
 }
 

@@ -11,9 +11,16 @@
 // The rectangle is the exact screen extent of what bounds the light, clipped
 // at the camera's near plane (nothing in front of it is drawn): a light whose
 // bound merely reaches the camera covers only the part of the screen it can
-// be seen in, and the whole screen only when the bound truly does.
+// be seen in, and the whole screen only when the bound truly does. A cone
+// light draws a polygon instead: the cone's screen outline is a long, thin
+// wedge more often than not, which a rectangle would hold only with the
+// empty corners around it.
 layout(points) in;
+#ifdef LIGHT_CONE
+layout(triangle_strip, max_vertices = 20) out;
+#else
 layout(triangle_strip, max_vertices = 4) out;
+#endif
 
 in vec3 vPosition[];
 in vec3 vParams[];
@@ -106,11 +113,33 @@ vec4 sphereSlopes(vec3 center, float radius, float zNear)
     return vec4(x.x, y.x, x.y, y.y);
 }
 
+#ifdef LIGHT_CONE
+// The cone's outline is also gathered as a polygon of kDirections sides in
+// slope space: support[j] is the farthest any gathered point reaches along
+// direction j, the directions spread evenly over the turn from the one the
+// cone's axis points in on the screen (directions[0]).
+const int kDirections = 16;
+vec2 directions[kDirections];
+float support[kDirections];
+
+void startOutline(float angle)
+{
+    for (int j = 0; j < kDirections; ++j) {
+        float a = angle + 6.28318531 * float(j) / float(kDirections);
+        directions[j] = vec2(cos(a), sin(a));
+        support[j] = -1e30;
+    }
+}
+#endif
+
 void addPoint(vec3 p, float zNear, inout vec4 slopes)
 {
     if (p.z > -zNear) return;
     vec2 s = p.xy / -p.z;
     slopes = vec4(min(slopes.xy, s), max(slopes.zw, s));
+#ifdef LIGHT_CONE
+    for (int j = 0; j < kDirections; ++j) support[j] = max(support[j], dot(directions[j], s));
+#endif
 }
 
 // Where the edge from p to q crosses the near plane, if it does.
@@ -177,6 +206,16 @@ vec4 coneSlopes(vec3 apex, vec3 axis, float cosCone, float range, float zNear)
         radii[k] = reach * sin(angle) * grow;
     }
 
+    // The outline's first direction: from the apex toward the cap's centre
+    // on the screen where both are in front of the camera (any direction
+    // would bound the cone; this one fits a wedge best).
+    float angle = 0.0;
+    vec3 capCentre = apex + a * range;
+    if (apex.z < -zNear && capCentre.z < -zNear) {
+        vec2 toCap = capCentre.xy / -capCentre.z - apex.xy / -apex.z;
+        if (dot(toCap, toCap) > 1e-12) angle = atan(toCap.y, toCap.x);
+    }
+    startOutline(angle);
     vec4 slopes = kNoSlopes;
     addPoint(apex, zNear, slopes);
     vec3 previous[kCapSteps + 1];
@@ -195,6 +234,64 @@ vec4 coneSlopes(vec3 apex, vec3 axis, float cosCone, float range, float zNear)
         }
     }
     return slopes;
+}
+
+const int kMaxCorners = kDirections + 4;
+
+// Cuts the convex polygon p (n corners) to where dot(x, normal) <= limit;
+// returns the new corner count (one more at most).
+int cutPolygon(inout vec2 p[kMaxCorners], int n, vec2 normal, float limit)
+{
+    vec2 q[kMaxCorners];
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+        vec2 a = p[i];
+        vec2 b = p[(i + 1) % n];
+        float da = dot(a, normal) - limit;
+        float db = dot(b, normal) - limit;
+        if (da <= 0.0 && m < kMaxCorners) q[m++] = a;
+        if ((da <= 0.0) != (db <= 0.0) && m < kMaxCorners) q[m++] = mix(a, b, da / (da - db));
+    }
+    p = q;
+    return m;
+}
+
+// The gathered outline, each side pushed out by margin (slope units), mapped
+// to the screen by scale and shift and cut to the rectangle lo .. hi; drawn
+// as one triangle strip. Every side lies on a line that touches the gathered
+// points' hull, so consecutive sides meet in the polygon's corners.
+void emitOutline(float margin, vec2 scale, vec2 shift, vec2 lo, vec2 hi)
+{
+    vec2 p[kMaxCorners];
+    float d = sin(6.28318531 / float(kDirections));
+    for (int j = 0; j < kDirections; ++j) {
+        int k = (j + 1) % kDirections;
+        vec2 n0 = directions[j];
+        vec2 n1 = directions[k];
+        float e0 = support[j] + margin;
+        float e1 = support[k] + margin;
+        vec2 corner = vec2(e0 * n1.y - e1 * n0.y, n0.x * e1 - n1.x * e0) / d;
+        p[j] = corner * scale + shift;
+    }
+    int n = kDirections;
+    n = cutPolygon(p, n, vec2(-1.0, 0.0), -lo.x);
+    n = cutPolygon(p, n, vec2(1.0, 0.0), hi.x);
+    n = cutPolygon(p, n, vec2(0.0, -1.0), -lo.y);
+    n = cutPolygon(p, n, vec2(0.0, 1.0), hi.y);
+    if (n < 3) return;
+    // Corners 0, 1, n - 1, 2, n - 2, ...: a strip of the polygon's triangles.
+    int front = 1;
+    int back = n - 1;
+    for (int i = 0; i < n; ++i) {
+        int c = i == 0 ? 0 : ((i & 1) == 1 ? front++ : back--);
+        lightPosition = vPosition[0];
+        lightParams = vParams[0];
+        lightColor = vColor[0];
+        lightExtra = vExtra[0];
+        gl_Position = vec4(p[c], 0.0, 1.0);
+        EmitVertex();
+    }
+    EndPrimitive();
 }
 
 #endif
@@ -217,7 +314,8 @@ void main()
     vec4 slopes = sphereSlopes(center, radius, zNear);
 #ifdef LIGHT_CONE
     // The cone's own bound, where it is one: the smaller of the two extents.
-    if (vParams[0].x > 0.0 && length(vExtra[0]) >= 1e-6) {
+    bool outline = vParams[0].x > 0.0 && length(vExtra[0]) >= 1e-6;
+    if (outline) {
         vec4 cone = coneSlopes(vPosition[0], vExtra[0], vParams[0].x, vParams[0].z, zNear);
         slopes = vec4(max(slopes.xy, cone.xy), min(slopes.zw, cone.zw));
     }
@@ -231,6 +329,13 @@ void main()
     vec2 lo = max(slopes.xy * scale + shift - 2.0 * viewport, vec2(-1.0));
     vec2 hi = min(slopes.zw * scale + shift + 2.0 * viewport, vec2(1.0));
     if (any(greaterThanEqual(lo, hi))) return;
+#ifdef LIGHT_CONE
+    // The outline within that rectangle; its sides pushed out as far.
+    if (outline) {
+        emitOutline(2.0 * max(viewport.x / scale.x, viewport.y / scale.y), scale, shift, lo, hi);
+        return;
+    }
+#endif
     emitRectangle(lo, hi);
 }
 
