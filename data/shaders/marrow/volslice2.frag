@@ -58,9 +58,8 @@ vec2 withinDisc(vec2 range, vec3 origin, vec3 ray, vec3 disc)
 }
 
 // The haze at one point of the stretch (view position p, light-space point
-// l, view depth), before the light's colour and the density; footprint is
-// the pixel's width in the light's units at that depth.
-vec3 hazeAt(vec3 p, vec3 l, float depth, vec4 surface, bool empty, vec3 under, float footprint)
+// l, view depth), before the light's colour and the density.
+vec3 hazeAt(vec3 p, vec3 l, float depth, vec4 surface, bool empty, vec3 under)
 {
     if (l.z <= 0.0) return vec3(0.0);
     vec4 t = TextureMatrix * vec4(p, 1.0);
@@ -74,18 +73,16 @@ vec3 hazeAt(vec3 p, vec3 l, float depth, vec4 surface, bool empty, vec3 under, f
     if (r >= BEAM_EDGE) return vec3(0.0);
     float edge = 1.0 - smoothstep(0.25, BEAM_EDGE, r);
     // The cross-section, the rim and the falloff along the cone, in the
-    // slice coordinates of the point's own height. Both images are read at
-    // the level of detail of the pixel's footprint across the ray.
+    // slice coordinates of the point's own height. Both images are soft
+    // discs, read at their full size: the samples are scattered along the
+    // rays, so a lookup has no derivatives to choose a level from, and a level
+    // worked out per pixel from its footprint cost an eighth of the slices'
+    // time for no difference in the beams as the breakdown shows them.
     vec2 q = l.xy / (sliceSpread * l.z);
     float rho = length(q) * 0.70710678;
     float rim = 1.0 - smoothstep(0.6, 1.0, rho);
-    float sliceUnit = sliceSpread * l.z;
-    float section = luminance(textureLod(
-        shape, q * 0.5 + 0.5, log2(max(footprint / sliceUnit * 0.5 * float(textureSize(shape, 0).x), 1e-6))));
-    // The image's edge circle lies on the support's rim.
-    float imageUnit = slabSupport.z * l.z / (along * volLength) / (0.5 * BEAM_EDGE);
-    vec4 texel =
-        textureLod(volume, uv, log2(max(footprint / imageUnit * float(textureSize(volume, 0).x), 1e-6)));
+    float section = luminance(textureLod(shape, q * 0.5 + 0.5, 0.0));
+    vec4 texel = textureLod(volume, uv, 0.0);
     float a = clamp(l.z / volLength, 0.0, 1.0);
     float falloff = (1.0 - smoothstep(0.7, 1.0, a)) * (0.45 + 0.55 / (1.0 + 3.0 * a * a));
     // A surface just behind the point softens it and lends it a little of
@@ -130,8 +127,6 @@ void main()
     vec3 under = texelFetch(diffuse_specular, ivec2(gl_FragCoord.xy), 0).rgb;
     float span = range.y - range.x;
     int count = clamp(int(ceil(2.0 * span * length(lightRay) / max(slabSupport.z, 1e-6))), 1, MAX_SAMPLES);
-    // The pixel's width in the light's units per unit of view depth.
-    float footprint = 2.0 * viewport.y / ProjectionMatrix[1][1] * length(lightRay) / length(ray);
     // Interleaved gradient noise spreads each pixel's samples over its
     // stretch, so neighbouring pixels sample different points.
     float jitter = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
@@ -140,7 +135,7 @@ void main()
         if (k >= count) break;
         float t = range.x + span * (float(k) + jitter) / float(count);
         float depth = t * depthRate;
-        sum += hazeAt(t * ray, origin + t * lightRay, depth, surface, empty, under, footprint * depth);
+        sum += hazeAt(t * ray, origin + t * lightRay, depth, surface, empty, under);
     }
     float path = span * length(ray);
     fragColor = vec4(lightColor * sum * (DENSITY * path / float(count)), 0.0);
