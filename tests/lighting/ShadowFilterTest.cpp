@@ -2,10 +2,11 @@
 // reads its sixteen depths in four gathers. Checked against the filter read
 // texel by texel, with each address clamped into the map, over shadow-map
 // positions all across the map and up to its border, on random depth maps
-// of a power-of-two and of an odd size: the same fraction of light,
-// bit for bit.
+// of a power-of-two and of an odd size: the same fraction of light, but for
+// the rounding of a sum taken gather by gather rather than row by row.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "post/PostTestSupport.h"
@@ -55,7 +56,7 @@ void main()
     s.view = vec3(0.0, 0.0, 1.0);
     s.albedo = vec3(0.0);
     s.specular = 0.0;
-    float filtered = shadowFactor(s, vec3(0.0, 0.0, 1.0), 1.0);
+    float filtered = shadowFactor(s, vec3(0.0, 0.0, 1.0), 1.0, true);
     fragColor = vec4(filtered, referenceFactor(s.position), 0.0, 1.0);
 }
 )";
@@ -100,7 +101,9 @@ TEST_F(ShadowFilter, FourGathersMatchSixteenClampedFetches) {
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
                 const float* p = &out[(size_t(y) * w + x) * 4];
-                if (p[0] != p[1]) ++differ;
+                // A texel read from the wrong place moves the sum by a
+                // weight of a ninth at least.
+                if (std::fabs(p[0] - p[1]) > 1e-6f) ++differ;
                 if (p[1] > 0.0f && p[1] < 1.0f) {
                     ++partial;
                     if (x < 8 || y < 8 || x >= w - 8 || y >= h - 8) ++nearBorder;

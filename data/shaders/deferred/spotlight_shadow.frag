@@ -7,10 +7,11 @@
 void main()
 {
     Surface s;
-    if (!readSurface(s)) discard;
+    bool surface = readSurface(s);
     ConeLight c;
-    if (!coneLight(s, c)) discard;
-    float lit = shadowFactor(s, c.l, c.distance);
+    bool reached = coneLight(s, c) && surface;
+    if (!reached) discard;
+    float lit = shadowFactor(s, c.l, c.distance, reached);
     if (lit <= 0.0) discard;
     fragColor = vec4(shade(s, c.l, lightColor * (c.attenuation * lit)), 0.0);
 }
