@@ -16,7 +16,8 @@
 // the fine one; its points say so in their fourth value, so the cubes drawn
 // for it are as wide and still close the surface. Eight invocations hold
 // every triangle of the parts' meshes at their sizes on the fine grid; each
-// costs its start-up even with no column to walk, so there are no more.
+// costs its start-up even with no column to walk, so there are no more, and
+// a triangle small enough for one (most of them) is left to the first.
 //
 // Cells whose cube lies wholly behind the camera (camPos, looking along the
 // unit camDir) are not written; a zero camDir keeps everything.
@@ -163,6 +164,14 @@ void main()
     minW = min(P[0].z, min(P[1].z, P[2].z));
     maxW = max(P[0].z, max(P[1].z, P[2].z));
 
+    // A triangle whose bounding square of columns fits one invocation's
+    // output (most of them: the meshes are fine) is walked by the first
+    // invocation alone; the others leave before counting its columns.
+    ivec2 boxRows = rowRange(1.0);
+    ivec2 boxColumns = cellRange(min(P[0].x, min(P[1].x, P[2].x)), max(P[0].x, max(P[1].x, P[2].x)));
+    bool small = (boxRows.y - boxRows.x + 1) * (boxColumns.y - boxColumns.x + 1) <= COLUMNS_PER_INVOCATION;
+    if (small && gl_InvocationID > 0) return;
+
     // The finest scale whose columns fit the output of all invocations.
     float m = 1.0;
     int columns = 0;
@@ -182,8 +191,8 @@ void main()
     for (int i = 0; i < 3; ++i) ahead = max(ahead, dot(worldPosition[i] - camPos, camDir));
     if (ahead < -2.0 * HALF_DIAGONAL * edge) return;
 
-    int first = columns * gl_InvocationID / INVOCATIONS;
-    int last = columns * (gl_InvocationID + 1) / INVOCATIONS;
+    int first = small ? 0 : columns * gl_InvocationID / INVOCATIONS;
+    int last = small ? columns : columns * (gl_InvocationID + 1) / INVOCATIONS;
     if (first >= last) return;
 
     ivec2 rows = rowRange(m);
