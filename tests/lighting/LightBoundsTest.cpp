@@ -180,9 +180,7 @@ Outline hullOnScreen(std::vector<std::array<double, 2>> points, double width, do
     }
     hull.resize(k > 0 ? k - 1 : 0);
     // Cut to each screen edge in turn: keep where dot(p, n) <= limit.
-    const struct {
-        double nx, ny, limit;
-    } edges[] = {{-1, 0, 0}, {1, 0, width}, {0, -1, 0}, {0, 1, height}};
+    const struct { double nx, ny, limit; } edges[] = {{-1, 0, 0}, {1, 0, width}, {0, -1, 0}, {0, 1, height}};
     for (const auto& e : edges) {
         std::vector<Point> kept;
         for (size_t i = 0; i < hull.size(); ++i) {
@@ -404,7 +402,8 @@ TEST_F(LightBounds, RectangleHoldsTheBoundsScreenExtentAndLittleMore) {
             // add, not the corners of the rectangle around a slanted wedge.
             for (auto& p : extent.points) p = {(p[0] * 0.5 + 0.5) * kWidth, (p[1] * 0.5 + 0.5) * kHeight};
             const Outline outline = hullOnScreen(extent.points, kWidth, kHeight);
-            EXPECT_LE(static_cast<double>(coveredPixels), 1.15 * outline.area + 2.0 * outline.perimeter + 16.0)
+            EXPECT_LE(static_cast<double>(coveredPixels),
+                      1.15 * outline.area + 2.0 * outline.perimeter + 16.0)
                 << "outline " << outline.area << " pixels, perimeter " << outline.perimeter;
         }
     }

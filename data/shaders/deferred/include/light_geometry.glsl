@@ -35,17 +35,21 @@ flat out vec3 lightExtra;
 uniform mat4 ProjectionMatrix;
 uniform vec2 viewport;  // 1 / size of the target drawn into
 
+// One corner (screen position) of what the light draws, with its record.
+void emitCorner(vec2 at)
+{
+    lightPosition = vPosition[0];
+    lightParams = vParams[0];
+    lightColor = vColor[0];
+    lightExtra = vExtra[0];
+    gl_Position = vec4(at, 0.0, 1.0);
+    EmitVertex();
+}
+
 void emitRectangle(vec2 lo, vec2 hi)
 {
     vec2 corners[4] = vec2[4](vec2(lo.x, lo.y), vec2(hi.x, lo.y), vec2(lo.x, hi.y), vec2(hi.x, hi.y));
-    for (int i = 0; i < 4; ++i) {
-        lightPosition = vPosition[0];
-        lightParams = vParams[0];
-        lightColor = vColor[0];
-        lightExtra = vExtra[0];
-        gl_Position = vec4(corners[i], 0.0, 1.0);
-        EmitVertex();
-    }
+    for (int i = 0; i < 4; ++i) emitCorner(corners[i]);
     EndPrimitive();
 }
 
@@ -282,15 +286,7 @@ void emitOutline(float margin, vec2 scale, vec2 shift, vec2 lo, vec2 hi)
     // Corners 0, 1, n - 1, 2, n - 2, ...: a strip of the polygon's triangles.
     int front = 1;
     int back = n - 1;
-    for (int i = 0; i < n; ++i) {
-        int c = i == 0 ? 0 : ((i & 1) == 1 ? front++ : back--);
-        lightPosition = vPosition[0];
-        lightParams = vParams[0];
-        lightColor = vColor[0];
-        lightExtra = vExtra[0];
-        gl_Position = vec4(p[c], 0.0, 1.0);
-        EmitVertex();
-    }
+    for (int i = 0; i < n; ++i) emitCorner(p[i == 0 ? 0 : ((i & 1) == 1 ? front++ : back--)]);
     EndPrimitive();
 }
 
