@@ -9,6 +9,7 @@
 #include "loaders/Mesh.h"
 #include "rend/BufferObject.h"
 #include "rend/Device.h"
+#include "rend/Framebuffer.h"
 #include "rend/Program.h"
 #include "rend/Sampler.h"
 #include "rend/VertexArrayObject.h"
@@ -126,10 +127,22 @@ bool LightCones::create(const ConeSliceGenerator& generator, Program* program, S
     return true;
 }
 
+void LightCones::setDepthTarget(Framebuffer* target) {
+    depthTarget_ = target;
+}
+
 void LightCones::render(const LitFrame& frame, const std::vector<Ref<Node>>& lights) {
     Device* device = frame.device;
     if (!device || lights.empty() || !program_ || !vertexArray_ || !mesh_) return;
     AdditiveStates::apply(device);
+    Ref<Framebuffer> previous = device->currentFramebuffer();
+    if (depthTarget_) {
+        device->setFramebuffer(depthTarget_.get());
+        DepthStencilState tested = AdditiveStates::depthStencil();
+        tested.depthTest = true;
+        tested.depthFunc = CompareFunc::Less;
+        device->setDepthStencilState(tested);
+    }
     device->setProgram(program_.get());
     program_->setUniform2f("viewport", frame.inverseSize[0], frame.inverseSize[1]);
     program_->setUniform1fv("projCoeffs", 5, frame.projCoeffs);
@@ -166,6 +179,10 @@ void LightCones::render(const LitFrame& frame, const std::vector<Ref<Node>>& lig
                                   static_cast<int32_t>(bin.indexCount), static_cast<int32_t>(bin.firstIndex));
     }
     device->setVertexArrayObject(nullptr);
+    if (depthTarget_) {
+        device->setDepthStencilState(AdditiveStates::depthStencil());
+        device->setFramebuffer(previous.get());
+    }
 }
 
 }  // namespace qm

@@ -7,6 +7,7 @@
 
 namespace ember {
 class Device;
+class Framebuffer;
 class Mesh;
 class Node;
 class Program;
@@ -68,6 +69,16 @@ public:
     bool create(const ConeSliceGenerator& generator, ember::Program* program, const char* volumeTexture,
                 const char* shapeTexture, const char* shadowTexture, bool projectorMatrices);
 
+    // A framebuffer holding the light accumulation as its colour and the
+    // scene's depth as its depth attachment, or null (the default). With one,
+    // render draws the slices into it with the depth test on (less, no
+    // writes) and then binds again the framebuffer it found: a slice behind a
+    // surface adds nothing (its fade against the G-buffer is zero there), and
+    // a pixel the test rejects costs no fragment work. Only for a program
+    // whose slices keep their true depth ("marrow/volslice"; the slab
+    // footprints of "marrow/volslice2" do not).
+    void setDepthTarget(ember::Framebuffer* target);
+
     // With lights empty (or before create, or without a device) nothing at
     // all happens. Otherwise: the additive states (AdditiveStates; the dust
     // leaves the same ones); the program with "viewport" = the frame's inverse
@@ -93,12 +104,14 @@ public:
     bool projectorMatrices() const { return projectorMatrices_; }
     int32_t segments() const { return segments_; }
     bool filled() const { return filled_; }
+    ember::Framebuffer* depthTarget() const { return depthTarget_.get(); }
 
 private:
     ember::Ref<ember::Mesh> mesh_;
     ember::Ref<ember::Program> program_;
     ember::Ref<ember::VertexArrayObject> vertexArray_;
     ember::Ref<ember::SamplerSet> samplers_;
+    ember::Ref<ember::Framebuffer> depthTarget_;
     float volLength_ = 0.0f;
     float sliceStep_ = 0.0f;
     int32_t segments_ = 0;

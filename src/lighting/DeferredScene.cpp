@@ -84,6 +84,7 @@ bool DeferredScene::initiate() {
     if (!initiateLights()) return false;
     gbuffer_ = framebufferRegistry().get("gbuffer");
     lightAccumulation_ = framebufferRegistry().get("light_accumulation");
+    lightDepthTarget_ = framebufferRegistry().get("light_accumulation_depth");
     return true;
 }
 
@@ -170,6 +171,7 @@ void DeferredScene::terminate() {
     lightBuffer_.reset();
     gbuffer_.reset();
     lightAccumulation_.reset();
+    lightDepthTarget_.reset();
 }
 
 void DeferredScene::update(float beat, float /*dt*/) {
@@ -367,7 +369,12 @@ void DeferredScene::drawLights(Device* device, const Mat4& view) {
     PassProfiler::Scope scope(PassProfiler::Lights);
     inverseSize_[0] = 1.0f / static_cast<float>(std::max(1, lightAccumulation_->width()));
     inverseSize_[1] = 1.0f / static_cast<float>(std::max(1, lightAccumulation_->height()));
-    device->setFramebuffer(lightAccumulation_.get());
+    // Each light program draws at the depth of its light's farthest reach (at
+    // the far plane for lights without one). With the scene's depth attached,
+    // the test leaves out every pixel whose surface lies beyond it, and the
+    // empty ones, which no light lights: they cost no fragment work.
+    const bool tested = bool(lightDepthTarget_);
+    device->setFramebuffer(tested ? lightDepthTarget_.get() : lightAccumulation_.get());
     device->clearColorBuffer(0, clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
 
     BlendState additive;
@@ -381,10 +388,13 @@ void DeferredScene::drawLights(Device* device, const Mat4& view) {
     DepthStencilState noDepth;
     noDepth.depthTest = false;
     noDepth.depthWrite = false;
+    DepthStencilState beyond = noDepth;
+    beyond.depthTest = tested;
+    beyond.depthFunc = CompareFunc::Greater;
     RasterizerState noCull;
     noCull.cullEnabled = false;
     device->setBlendState(additive);
-    device->setDepthStencilState(noDepth);
+    device->setDepthStencilState(beyond);
     device->setRasterizerState(noCull);
 
     for (int32_t k = 0; k < KindCount; ++k) {
@@ -451,6 +461,12 @@ void DeferredScene::drawLights(Device* device, const Mat4& view) {
         device->setVertexArrayObject(nullptr);
     }
 
+    // The particles read the scene depth as a texture: not while it is
+    // attached. So is whatever afterLighting draws.
+    if (tested) {
+        device->setFramebuffer(lightAccumulation_.get());
+        device->setDepthStencilState(noDepth);
+    }
     if (lightParticles && programs_[ParticleProgram]) {
         bindLightProgram(device, ParticleProgram);
         if (Program* program = programs_[ParticleProgram].get(); device->currentProgram() == program)

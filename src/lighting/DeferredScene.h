@@ -57,7 +57,10 @@ public:
     // Creates the state set, builds the scene (buildScene; null -> false),
     // collects and sorts the lights and builds the light buffer
     // (initiateLights; false -> false), then looks up the framebuffers
-    // "gbuffer" and "light_accumulation". A missing base light program (0..7)
+    // "gbuffer" and "light_accumulation", and "light_accumulation_depth" if
+    // the manifest has it (the same colour with the scene's depth attached:
+    // the light points then draw with a depth test, see drawLights). A
+    // missing base light program (0..7)
     // logs "DeferredScene::initiateLights() unable to find shader: <name>"; a
     // scene without lights logs "DeferredScene::initiateLights() no lights
     // defined"; both return false. Missing shadow or particle programs leave
@@ -183,6 +186,7 @@ private:
     Ref<StateSet> stateSet_;
     Ref<Framebuffer> gbuffer_;
     Ref<Framebuffer> lightAccumulation_;
+    Ref<Framebuffer> lightDepthTarget_;
     float inverseSize_[2] = {1.0f, 1.0f};
 };
 

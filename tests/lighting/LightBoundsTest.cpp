@@ -323,6 +323,9 @@ TEST_F(LightBounds, RectangleHoldsTheBoundsScreenExtentAndLittleMore) {
          true,
          false},
     };
+    // What the geometry stage draws, before the depth test leaves out the
+    // empty pixels (all of them here).
+    framebufferRegistry().remove("light_accumulation_depth");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const char* program = c.cone ? "deferred/spotlight" : "deferred/pointlight";

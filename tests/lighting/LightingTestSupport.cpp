@@ -229,6 +229,12 @@ void LightingTest::SetUp() {
     gbuffer_->setAttachment(Attachment::DepthStencil, textures.get("backbuffer_depth").get());
     ASSERT_TRUE(gbuffer_->create());
     framebufferRegistry().add("gbuffer", gbuffer_);
+    // As the manifest has it: the light accumulation with the scene's depth.
+    Ref<Framebuffer> lightDepth(new Framebuffer());
+    lightDepth->setAttachment(Attachment::Color0, textures.get("light_accumulation").get());
+    lightDepth->setAttachment(Attachment::DepthStencil, textures.get("backbuffer_depth").get());
+    ASSERT_TRUE(lightDepth->create());
+    framebufferRegistry().add("light_accumulation_depth", lightDepth);
 
     textures.add("test/white", solidTexture(255, 255, 255, 255));
     textures.add("test/flat", solidTexture(128, 128, 255, 255));

@@ -76,6 +76,48 @@ TEST_F(LitScene, EachKindLightsWhereItReachesAndNothingBeyond) {
     }
 }
 
+TEST_F(LitScene, TheDepthTestLeavesEveryKindsLightAsItWas) {
+    // Each light draws at the depth of its farthest reach and the test leaves
+    // out what lies beyond: a depth a little too near would cut the light
+    // off where it still reaches the floor, or leave the nearer casters dark.
+    const struct {
+        const char* name;
+        uint32_t bits;
+    } cases[] = {{"directional", WithDirectional},
+                 {"point", WithPoint},
+                 {"spot", WithSpot},
+                 {"area", WithArea},
+                 {"linear", WithLinear},
+                 {"cube", WithCube},
+                 {"ambient", WithAmbient},
+                 {"projective", WithProjective}};
+    Ref<Framebuffer> depthTarget = framebufferRegistry().get("light_accumulation_depth");
+    ASSERT_TRUE(depthTarget);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> images[2];
+        for (int tested = 0; tested < 2; ++tested) {
+            if (tested)
+                framebufferRegistry().add("light_accumulation_depth", depthTarget);
+            else
+                framebufferRegistry().remove("light_accumulation_depth");
+            Ref<LitTestScene> scene = makeScene(c.bits, true);
+            ASSERT_TRUE(scene->initiate()) << posttest::readLog();
+            renderFrame(*scene);
+            images[tested] = lightImage();
+            scene->terminate();
+        }
+        ASSERT_EQ(images[0].size(), images[1].size());
+        size_t lit = 0, differ = 0;
+        for (size_t i = 0; i < images[0].size(); ++i) {
+            lit += images[0][i] > 0.0f;
+            differ += images[0][i] != images[1][i];
+        }
+        EXPECT_GT(lit, images[0].size() / 50);
+        EXPECT_EQ(differ, 0u);
+    }
+}
+
 TEST_F(LitScene, AmbientShadesByTheNormalBetweenItsSkyAndItsGround) {
     // The floor faces up, and the camera looks down on it: in view space its
     // normal leans up, toward the ambient light's sky.

@@ -12,6 +12,7 @@
 #include "PinHeadTestSupport.h"
 #include "core/Logger.h"
 #include "rend/DeviceError.h"
+#include "rend/Framebuffer.h"
 #include "rend/Program.h"
 #include "rend/Registry.h"
 #include "scene/Camera.h"
@@ -267,6 +268,40 @@ TEST_F(PinHeadTest, AfterLightingDrawsDustConesAndLines) {
     glDeleteQueries(2, queries);
     EXPECT_GT(samples, 0u);
     EXPECT_EQ(posttest::readLog().find("GL_INVALID"), std::string::npos) << posttest::readLog();
+    part->terminate();
+}
+
+TEST_F(PinHeadTest, TheConesDepthTestLeavesTheirHazeAsItWas) {
+    // The slices behind the head fade to nothing against the G-buffer; the
+    // depth test leaves them out before they cost anything, and must change
+    // no pixel the haze reaches. Afterwards the light accumulation is bound
+    // again, for the lines.
+    writeData(8);
+    Ref<PinHead> part;
+    ASSERT_TRUE(build(part)) << posttest::readLog();
+    frame(*part, 232.0f);
+    const Mat4 view = static_cast<Camera*>(part->camera.get())->view;
+    qm::LightCones* cones = part->lightCones();
+    Ref<Framebuffer> target = cones->depthTarget();
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target.get(), framebufferRegistry().get("light_accumulation_depth").get());
+    Framebuffer* accumulation = framebufferRegistry().get("light_accumulation").get();
+    std::vector<float> images[2];
+    for (int tested = 0; tested < 2; ++tested) {
+        cones->setDepthTarget(tested ? target.get() : nullptr);
+        device_->setFramebuffer(accumulation);
+        device_->clearColorBuffer(0, 0.0f, 0.0f, 0.0f, 0.0f);
+        cones->render(qm::LitFrame::of(*part, device_.get(), view, 240.0f), part->projLights());
+        EXPECT_EQ(device_->currentFramebuffer(), accumulation);
+        images[tested] = lightImage();
+    }
+    size_t hazy = 0, differ = 0;
+    for (size_t i = 0; i < images[0].size(); ++i) {
+        hazy += images[0][i] > 0.0f;
+        differ += images[0][i] != images[1][i];
+    }
+    EXPECT_GT(hazy, 0u);
+    EXPECT_EQ(differ, 0u);
     part->terminate();
 }
 
