@@ -15,6 +15,19 @@
 
 namespace ember {
 
+namespace {
+
+// Whether both programs take the quad's one input at the same place, so one
+// vertex array draws for both.
+bool samePosition(const Program* a, const Program* b) {
+    const auto pa = a->attributeMap().find("POSITION");
+    const auto pb = b->attributeMap().find("POSITION");
+    return pa != a->attributeMap().end() && pb != b->attributeMap().end() &&
+           pa->second.location == pb->second.location;
+}
+
+}  // namespace
+
 SSAOEngine::SSAOEngine() = default;
 
 bool SSAOEngine::initiate(Framebuffer* tempTarget, Framebuffer* target) {
@@ -39,6 +52,22 @@ bool SSAOEngine::initiate(Framebuffer* tempTarget, Framebuffer* target) {
     program()->bind();
     program()->setUniform3fv("gi_samples", SampleCount, giSamples_);
     program()->unbind();
+
+    // The depth-tested path: the target with the scene's depth, of its size,
+    // and the program for the empty pixels, drawn with the same quad; it reads
+    // the texture the occlusion reads as "color_buffer".
+    depthTarget_ = framebufferRegistry().get("ssao_buffer_depth");
+    emptyProgram_ = programRegistry().get("post/ssao_empty");
+    const bool usable = depthTarget_ && emptyProgram_ && depthTarget_->width() == target->width() &&
+                        depthTarget_->height() == target->height() &&
+                        samePosition(program(), emptyProgram_.get());
+    const auto unit = program()->samplerMap().find("color_buffer");
+    if (!usable || unit == program()->samplerMap().end()) {
+        depthTarget_.reset();
+        emptyProgram_.reset();
+    } else {
+        colorUnit_ = unit->second.unit;
+    }
     return true;
 }
 
@@ -47,7 +76,19 @@ void SSAOEngine::render(Device* device, const SamplerSetList& sets, int32_t /*pa
     float texel[2];
     texelSize(target(), texel);
     device->setBlendState(BlendState());
-    device->setFramebuffer(target());
+    // Both programs' quads lie on the far plane: tested "greater", the
+    // occlusion covers the pixels with a surface; tested "equal", the empty
+    // ones take the lit image. No pixel runs both, none is left out.
+    const bool tested = bool(depthTarget_);
+    const DepthStencilState previous = device->depthStencilState();
+    if (tested) {
+        DepthStencilState surfaces;
+        surfaces.depthTest = true;
+        surfaces.depthWrite = false;
+        surfaces.depthFunc = CompareFunc::Greater;
+        device->setDepthStencilState(surfaces);
+    }
+    device->setFramebuffer(tested ? depthTarget_.get() : target());
     device->setProgram(program());
     // The deferred scene has just stored the camera's inverse projection in the
     // device; keep it rather than overwrite it with a matrix nobody maintains.
@@ -69,6 +110,16 @@ void SSAOEngine::render(Device* device, const SamplerSetList& sets, int32_t /*pa
     program()->setUniform1fv("projCoeffs", 5, projCoeffs);
     device->setSamplerSet(sets[0].get());
     drawQuad(device);
+    if (tested) {
+        DepthStencilState empty = device->depthStencilState();
+        empty.depthFunc = CompareFunc::Equal;
+        device->setDepthStencilState(empty);
+        device->setProgram(emptyProgram_.get());
+        for (const SamplerSet::Entry& entry : sets[0]->entries())
+            if (entry.unit == colorUnit_) device->setSampler("color_buffer", entry.texture.get());
+        drawQuad(device);
+        device->setDepthStencilState(previous);
+    }
 }
 
 void SSAOEngine::setCamera(float zNear, float zFar, const float coefficients[5]) {

@@ -21,6 +21,12 @@ public:
     // it as "gi_samples".
     bool initiate(Framebuffer* tempTarget, Framebuffer* target) override;
     // One pass whatever passes says, into the final target, reading sets[0].
+    // When the manifest has "ssao_buffer_depth" (the final target's texture
+    // with the scene's depth attached) and program "post/ssao_empty", the pass
+    // draws there in two parts tested against that depth (no writes): the
+    // occlusion where a surface is nearer than the far plane, the lit image
+    // as it is where the depth is the far plane's (no surface). An empty
+    // pixel then costs a texel fetch instead of the occlusion's set-up.
     void render(Device* device, const SamplerSetList& sets, int32_t passes) override;
     bool read(std::istream& in) override;
     bool write(std::ostream& out) override;
@@ -50,6 +56,9 @@ public:
 
 private:
     float giSamples_[SampleCount * 3] = {};
+    Ref<Framebuffer> depthTarget_;
+    Ref<Program> emptyProgram_;
+    int32_t colorUnit_ = 0;
 };
 
 }  // namespace ember

@@ -351,6 +351,76 @@ TEST_F(PostImageTest, SSAODarkensCreasesAndLeavesFlatAreasAlone) {
     EXPECT_GT(flatMin, 0.97);
 }
 
+TEST_F(PostImageTest, SSAOTestedAgainstTheDepthRunsOnlyOnSurfacesAndChangesNoPixel) {
+    // The room with its upper rows left empty (depth 1, the cleared normal),
+    // under a lit image of a different colour in every pixel: the empty
+    // pixels must keep theirs, the others must be occluded as without the
+    // test, pixel for pixel.
+    Room room(W, H);
+    const int32_t emptyFrom = H * 3 / 4;
+    for (int32_t y = emptyFrom; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) {
+            const size_t i = size_t(y) * W + x;
+            room.depth[i] = 1.0f;
+            const float cleared[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+            std::copy(cleared, cleared + 4, room.normals.begin() + i * 4);
+        }
+    Ref<Texture2D> depthTexture = makeTexture(W, H, TextureFormat::Depth24Stencil8);
+    std::vector<uint32_t> packed(room.depth.size());
+    for (size_t i = 0; i < packed.size(); ++i)
+        packed[i] = static_cast<uint32_t>(std::lround(double(room.depth[i]) * 16777215.0)) << 8;
+    depthTexture->bind();
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, packed.data());
+    depthTexture->unbind();
+    textureRegistry().remove("backbuffer_depth");
+    textureRegistry().add("backbuffer_depth", depthTexture);
+    upload(texture("normal_depth"), GL_RGBA, room.normals);
+    std::vector<float> lit(size_t(W) * H * 4, 1.0f);
+    for (size_t i = 0; i < size_t(W) * H; ++i) {
+        lit[i * 4] = 0.25f + 0.5f * float(i % 7) / 7.0f;
+        lit[i * 4 + 1] = 0.25f + 0.5f * float(i % 11) / 11.0f;
+        lit[i * 4 + 2] = 0.25f + 0.5f * float(i % 13) / 13.0f;
+    }
+    upload(texture("light_accumulation"), GL_RGBA, lit);
+    lit = readTexture(texture("light_accumulation"), W, H);  // as half floats hold it
+
+    const Mat4 inverse = room.projection.inverse();
+    std::vector<float> images[2];
+    for (int tested = 0; tested < 2; ++tested) {
+        if (tested) {
+            Ref<Framebuffer> target(new Framebuffer());
+            target->setAttachment(Attachment::Color0, texture("ssao_buffer"));
+            target->setAttachment(Attachment::DepthStencil, depthTexture.get());
+            ASSERT_TRUE(target->create());
+            framebufferRegistry().add("ssao_buffer_depth", target);
+            ASSERT_TRUE(registerProgram("post/ssao_empty"));
+        }
+        Ref<BlitEngine> blit(new BlitEngine());
+        ASSERT_TRUE(blit->initiate("qm_gradient", W, H)) << readLog();
+        SSAOEngine* ssao = blit->getSSAOEngine();
+        const int coeffs[5] = {0, 5, 11, 14, 15};
+        for (int i = 0; i < 5; ++i) ssao->projCoeffs[i] = inverse.m[coeffs[i]];
+        ssao->radius = 0.6f;
+        device_->setMatrix(StandardMatrix::ProjectionMatrixInverse, inverse);
+        device_->setFramebuffer(framebufferRegistry().get("ssao_buffer").get());
+        device_->clearColorBuffer(0, 0.0f, 0.0f, 0.0f, 0.0f);
+        ssao->render(device_.get(), blit->effectSamplerSets(BlitEngine::SlotSSAO), 1);
+        images[tested] = readTexture(texture("ssao_buffer"), W, H);
+    }
+    size_t occluded = 0, differ = 0, emptyChanged = 0;
+    for (size_t i = 0; i < images[0].size(); ++i) {
+        occluded += images[0][i] < lit[i];
+        differ += images[0][i] != images[1][i];
+        if (i / 4 >= size_t(emptyFrom) * W) emptyChanged += images[1][i] != lit[i];
+    }
+    EXPECT_GT(occluded, 100u);
+    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(emptyChanged, 0u);
+    // Back as the other tests expect.
+    framebufferRegistry().remove("ssao_buffer_depth");
+    programRegistry().remove("post/ssao_empty");
+}
+
 // The composite with the full chain over an HDR room: glow, depth of field,
 // the production's grade, look-up and grain.
 class CompositeImageTest : public PostImageTest {

@@ -65,7 +65,7 @@ for t in diffuse_specular normal_depth backbuffer_depth light_accumulation backb
   [ "$(xq "count(/demo/framebuffers/*[self::texture or self::renderbuffer][@name='$t'])")" = 1 ] \
     || fail "render target '$t' missing"
 done
-for f in gbuffer light_accumulation light_accumulation_depth backbuffer ssao_buffer blur_temp blur dof \
+for f in gbuffer light_accumulation light_accumulation_depth backbuffer ssao_buffer ssao_buffer_depth blur_temp blur dof \
          spotlight_sm_01 spotlight_sm_02 spotlight_sm_03 spotlight_sm_04; do
   [ "$(xq "count(/demo/framebuffers/fbo[@name='$f'])")" = 1 ] || fail "framebuffer '$f' missing"
 done
