@@ -10,7 +10,6 @@
 #include "loaders/Mesh.h"
 #include "parts/PinHeadLightNodeOp.h"
 #include "rend/BufferObject.h"
-#include "rend/Framebuffer.h"
 #include "rend/Program.h"
 #include "rend/Registry.h"
 #include "rend/Sampler.h"
@@ -49,8 +48,6 @@ constexpr float kFar = 512.0f;
 constexpr float kDustInner = 24.0f;
 constexpr float kDustOuter = 50.0f;
 constexpr float kDustLift = 20.0f;
-// The light accumulation with the scene's depth attached (the manifest's).
-constexpr const char* DepthTestedTarget = "light_accumulation_depth";
 
 }  // namespace
 
@@ -103,14 +100,9 @@ bool PinHead::createLightCones() {
     if (!program) return false;
     Ref<LightCones> cones(new LightCones());
     if (!cones->create(cone, program.get(), "projlight", "shape", nullptr, false)) return false;
-    // The slices behind the head and the room add nothing: the scene's depth
-    // keeps them from costing anything either.
-    Ref<Framebuffer> depthTarget = framebufferRegistry().get(DepthTestedTarget);
-    if (!depthTarget) {
-        Logger::instance().writeFormatted("PinHead::buildScene() no framebuffer \"%s\"", DepthTestedTarget);
-        return false;
-    }
-    cones->setDepthTarget(depthTarget.get());
+    // The slices behind the head and the room add nothing: the scene's
+    // depth keeps them from costing anything either.
+    if (!cones->useSceneDepth()) return false;
     lightCones_ = cones;
     return true;
 }

@@ -237,6 +237,9 @@ bool Tunnel::createCones() {
     cone.filled = true;
     Ref<LightCones> cones(new LightCones());
     if (!cones->create(cone, program.get(), "circle", "circle", "spotlight_sm_01", true)) return false;
+    // The stretches behind the street and the walls add nothing: the scene's
+    // depth keeps them from costing anything either.
+    if (!cones->useSceneDepth()) return false;
     lightCones_ = cones;
     return true;
 }

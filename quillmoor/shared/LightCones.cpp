@@ -11,6 +11,7 @@
 #include "rend/Device.h"
 #include "rend/Framebuffer.h"
 #include "rend/Program.h"
+#include "rend/Registry.h"
 #include "rend/Sampler.h"
 #include "rend/VertexArrayObject.h"
 #include "scene/Light.h"
@@ -129,6 +130,18 @@ bool LightCones::create(const ConeSliceGenerator& generator, Program* program, S
 
 void LightCones::setDepthTarget(Framebuffer* target) {
     depthTarget_ = target;
+}
+
+bool LightCones::useSceneDepth() {
+    const char* const name = "light_accumulation_depth";
+    Ref<Framebuffer> target = framebufferRegistry().get(name);
+    if (!target) {
+        Logger::instance().writeLocated(kSource, "LightCones::useSceneDepth", __LINE__,
+                                        std::string("No framebuffer \"") + name + "\"");
+        return false;
+    }
+    depthTarget_ = target;
+    return true;
 }
 
 void LightCones::render(const LitFrame& frame, const std::vector<Ref<Node>>& lights) {

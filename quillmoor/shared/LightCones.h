@@ -72,12 +72,15 @@ public:
     // A framebuffer holding the light accumulation as its colour and the
     // scene's depth as its depth attachment, or null (the default). With one,
     // render draws the slices into it with the depth test on (less, no
-    // writes) and then binds again the framebuffer it found: a slice behind a
-    // surface adds nothing (its fade against the G-buffer is zero there), and
-    // a pixel the test rejects costs no fragment work. Only for a program
-    // whose slices keep their true depth ("marrow/volslice"; the slab
-    // footprints of "marrow/volslice2" do not).
+    // writes) and then binds again the framebuffer it found: a slice pixel
+    // behind a surface adds nothing, and one the test rejects costs no
+    // fragment work. The program's slices must stand no farther than the
+    // nearest point they light: "marrow/volslice" keeps each slice's own
+    // depth, "marrow/volslice2" puts a footprint at its slab's nearest.
     void setDepthTarget(ember::Framebuffer* target);
+    // The manifest's "light_accumulation_depth" as the depth target. False
+    // (logged, naming it) when there is no such framebuffer.
+    bool useSceneDepth();
 
     // With lights empty (or before create, or without a device) nothing at
     // all happens. Otherwise: the additive states (AdditiveStates; the dust

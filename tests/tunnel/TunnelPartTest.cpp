@@ -26,9 +26,12 @@
 #include "rend/Program.h"
 #include "rend/Registry.h"
 #include "rend/Texture2D.h"
+#include "scene/Camera.h"
 #include "scene/Envelope.h"
 #include "scene/Light.h"
 #include "scene/SubModel.h"
+#include "shared/LightCones.h"
+#include "shared/LitFrame.h"
 #include "shared/VoxelScapeFields.h"
 
 namespace tunneltest {
@@ -304,6 +307,36 @@ TEST_F(TunnelPart, ConesFromBeat436UntilJustBefore448TheEndTextAfter452) {
     EXPECT_NEAR(part_->composite()->gammaParams[0], 0.5f, 1e-6f);
     frame(485.0f);
     EXPECT_EQ(part_->composite()->gammaParams[0], 0.0f);
+}
+
+TEST_F(TunnelPart, TheBreakdownConesDepthTestLeavesTheirHazeAsItWas) {
+    // Each footprint stands at its slab's nearest depth: a surface nearer
+    // than that hides the whole stretch it lights, so the depth test may
+    // leave the pixel out. With the footprint any farther, haze in front of
+    // the road would go missing.
+    initiate(6, 0.0f);
+    frame(440.0f);
+    const Mat4 view = static_cast<Camera*>(part_->camera.get())->view;
+    qm::LightCones* cones = part_->lightCones();
+    Ref<Framebuffer> target = cones->depthTarget();
+    ASSERT_TRUE(target);
+    Framebuffer* accumulation = framebufferRegistry().get("light_accumulation").get();
+    std::vector<float> images[2];
+    for (int tested = 0; tested < 2; ++tested) {
+        cones->setDepthTarget(tested ? target.get() : nullptr);
+        device_->setFramebuffer(accumulation);
+        device_->clearColorBuffer(0, 0.0f, 0.0f, 0.0f, 0.0f);
+        cones->render(qm::LitFrame::of(*part_, device_.get(), view, 440.0f), part_->shadowLights());
+        EXPECT_EQ(device_->currentFramebuffer(), accumulation);
+        images[tested] = lightImage();
+    }
+    size_t hazy = 0, differ = 0;
+    for (size_t i = 0; i < images[0].size(); ++i) {
+        hazy += images[0][i] > 0.0f;
+        differ += images[0][i] != images[1][i];
+    }
+    EXPECT_GT(hazy, 0u);
+    EXPECT_EQ(differ, 0u);
 }
 
 TEST_F(TunnelPart, ASwitchOfExactlyHalfShowsTheWalkersAboveItTheCubes) {

@@ -71,7 +71,26 @@ float ringScale(float ring, float reach)
 
 #ifdef SLAB_FOOTPRINT
 uniform mat4 ModelViewMatrixInverse;
+uniform mat4 ProjectionMatrix;
 uniform float sliceStep;
+
+// The view depth (z, negative in front of the eye) of the point of a disc of
+// the light's space (centre x, y at height z, radius; a negative radius is
+// none) nearest to the eye.
+float nearestOfDisc(vec3 disc, float z)
+{
+    if (disc.z < 0.0) return -1e30;
+    vec3 centre = (ModelViewMatrix * vec4(disc.xy, z, 1.0)).xyz;
+    vec3 axis = mat3(ModelViewMatrix) * vec3(0.0, 0.0, 1.0);
+    float scale = length(axis);
+    axis /= max(scale, 1e-20);
+    return centre.z + disc.z * scale * sqrt(max(0.0, 1.0 - axis.z * axis.z));
+}
+
+// The slab's nearest reach to the eye, as a normalised device depth: a
+// surface nearer than that hides the whole stretch a footprint pixel stands
+// for, so the slice can be tested against the scene's depth there.
+float slabDepth = -1.0;
 
 // The slice's ring unit per unit of height, and a disc (centre, radius in the
 // light's units; a negative radius: none) holding where the haze of the slab
@@ -140,6 +159,11 @@ vec2 slabFootprint(float z, float spread, int corner, int corners)
         slabSupport = plane.z < 0.0 ? back : plane;
     else
         slabSupport = vec3(0.5 * (plane.xy + back.xy), max(plane.z, back.z) + 0.5 * length(plane.xy - back.xy));
+    // A little nearer than the hull of the two discs, past rounding.
+    float nearest = max(nearestOfDisc(plane, z), nearestOfDisc(back, other)) * 0.999;
+    slabDepth = nearest >= 0.0 ? -1.0
+                               : clamp((ProjectionMatrix[2][2] * nearest + ProjectionMatrix[3][2]) / -nearest,
+                                       -1.0, 1.0);
     float scale = abs(height) / (abs(height) - thickness);
     vec3 projected = vec3(camera.xy + (back.xy - camera.xy) * scale, back.z * scale);
     plane.z *= BOUND_MARGIN;
@@ -183,7 +207,9 @@ void main()
 #ifdef SLAB_FOOTPRINT
     // Footprints reach past the far plane and toward the horizon, and the
     // fragment stage cuts each ray's stretch at the near and far planes
-    // itself: only what lies behind the camera is clipped.
-    gl_Position.z = 0.0;
+    // itself: only what lies behind the camera is clipped. Every corner
+    // stands at the slab's nearest depth (within the clip volume whatever
+    // the corner's own distance), which a depth test against the scene needs.
+    gl_Position.z = slabDepth * gl_Position.w;
 #endif
 }
