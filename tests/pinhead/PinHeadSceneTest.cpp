@@ -12,7 +12,6 @@
 #include "PinHeadTestSupport.h"
 #include "core/Logger.h"
 #include "rend/DeviceError.h"
-#include "rend/Framebuffer.h"
 #include "rend/Program.h"
 #include "rend/Registry.h"
 #include "scene/Camera.h"
@@ -281,27 +280,8 @@ TEST_F(PinHeadTest, TheConesDepthTestLeavesTheirHazeAsItWas) {
     ASSERT_TRUE(build(part)) << posttest::readLog();
     frame(*part, 232.0f);
     const Mat4 view = static_cast<Camera*>(part->camera.get())->view;
-    qm::LightCones* cones = part->lightCones();
-    Ref<Framebuffer> target = cones->depthTarget();
-    ASSERT_TRUE(target);
-    EXPECT_EQ(target.get(), framebufferRegistry().get("light_accumulation_depth").get());
-    Framebuffer* accumulation = framebufferRegistry().get("light_accumulation").get();
-    std::vector<float> images[2];
-    for (int tested = 0; tested < 2; ++tested) {
-        cones->setDepthTarget(tested ? target.get() : nullptr);
-        device_->setFramebuffer(accumulation);
-        device_->clearColorBuffer(0, 0.0f, 0.0f, 0.0f, 0.0f);
-        cones->render(qm::LitFrame::of(*part, device_.get(), view, 240.0f), part->projLights());
-        EXPECT_EQ(device_->currentFramebuffer(), accumulation);
-        images[tested] = lightImage();
-    }
-    size_t hazy = 0, differ = 0;
-    for (size_t i = 0; i < images[0].size(); ++i) {
-        hazy += images[0][i] > 0.0f;
-        differ += images[0][i] != images[1][i];
-    }
-    EXPECT_GT(hazy, 0u);
-    EXPECT_EQ(differ, 0u);
+    expectDepthTestKeepsTheHaze(*part->lightCones(), qm::LitFrame::of(*part, device_.get(), view, 240.0f),
+                                part->projLights());
     part->terminate();
 }
 

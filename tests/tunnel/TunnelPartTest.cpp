@@ -317,26 +317,8 @@ TEST_F(TunnelPart, TheBreakdownConesDepthTestLeavesTheirHazeAsItWas) {
     initiate(6, 0.0f);
     frame(440.0f);
     const Mat4 view = static_cast<Camera*>(part_->camera.get())->view;
-    qm::LightCones* cones = part_->lightCones();
-    Ref<Framebuffer> target = cones->depthTarget();
-    ASSERT_TRUE(target);
-    Framebuffer* accumulation = framebufferRegistry().get("light_accumulation").get();
-    std::vector<float> images[2];
-    for (int tested = 0; tested < 2; ++tested) {
-        cones->setDepthTarget(tested ? target.get() : nullptr);
-        device_->setFramebuffer(accumulation);
-        device_->clearColorBuffer(0, 0.0f, 0.0f, 0.0f, 0.0f);
-        cones->render(qm::LitFrame::of(*part_, device_.get(), view, 440.0f), part_->shadowLights());
-        EXPECT_EQ(device_->currentFramebuffer(), accumulation);
-        images[tested] = lightImage();
-    }
-    size_t hazy = 0, differ = 0;
-    for (size_t i = 0; i < images[0].size(); ++i) {
-        hazy += images[0][i] > 0.0f;
-        differ += images[0][i] != images[1][i];
-    }
-    EXPECT_GT(hazy, 0u);
-    EXPECT_EQ(differ, 0u);
+    expectDepthTestKeepsTheHaze(*part_->lightCones(), qm::LitFrame::of(*part_, device_.get(), view, 440.0f),
+                                part_->shadowLights());
 }
 
 TEST_F(TunnelPart, ASwitchOfExactlyHalfShowsTheWalkersAboveItTheCubes) {

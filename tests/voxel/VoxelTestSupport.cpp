@@ -3,7 +3,11 @@
 #include "loaders/PNGLoader.h"
 #include "loaders/ShaderLoader.h"
 #include "rend/BufferObject.h"
+#include "rend/Device.h"
+#include "rend/Framebuffer.h"
 #include "rend/Registry.h"
+#include "shared/LightCones.h"
+#include "shared/LitFrame.h"
 #include "shared/VoxelScape.h"
 
 namespace voxeltest {
@@ -64,6 +68,30 @@ Ref<Texture> VoxelTest::loadContentTexture(const std::string& file, bool clamp) 
     texture->setTextureState(state);
     texture->unbind();
     return texture;
+}
+
+void VoxelTest::expectDepthTestKeepsTheHaze(qm::LightCones& cones, const qm::LitFrame& frame,
+                                            const std::vector<Ref<Node>>& lights) {
+    Ref<Framebuffer> target = cones.depthTarget();
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target.get(), framebufferRegistry().get("light_accumulation_depth").get());
+    Framebuffer* accumulation = framebufferRegistry().get("light_accumulation").get();
+    std::vector<float> images[2];
+    for (int tested = 0; tested < 2; ++tested) {
+        cones.setDepthTarget(tested ? target.get() : nullptr);
+        device_->setFramebuffer(accumulation);
+        device_->clearColorBuffer(0, 0.0f, 0.0f, 0.0f, 0.0f);
+        cones.render(frame, lights);
+        EXPECT_EQ(device_->currentFramebuffer(), accumulation);
+        images[tested] = lightImage();
+    }
+    size_t hazy = 0, differ = 0;
+    for (size_t i = 0; i < images[0].size(); ++i) {
+        hazy += images[0][i] > 0.0f;
+        differ += images[0][i] != images[1][i];
+    }
+    EXPECT_GT(hazy, 0u);
+    EXPECT_EQ(differ, 0u);
 }
 
 }  // namespace voxeltest
