@@ -3,7 +3,10 @@
 // Pass counts are the ones the parts use: SSAO 1, glow 3, light streaks 2,
 // radial blur 2, depth-of-field blur 2, motion blur 1; the chain is SSAO, glow
 // and depth of field into composite variant 6. The depth buffer is filled
-// with geometry everywhere (no sky), so SSAO does its full work.
+// with geometry everywhere (no sky), so SSAO does its full work. A second
+// table runs SSAO over a screen that is empty in part (the Intro's and
+// Flow's frames are mostly empty), without and with the depth-tested path
+// (the manifest's "ssao_buffer_depth" and "post/ssao_empty").
 //
 // Build and run (from any scratch directory, under a display):
 //   ninja -C build post_bench && LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a build/benchmarks/post_bench
@@ -34,6 +37,7 @@ struct Bench : posttest::PostTest {
     using PostTest::makeTarget;
     using PostTest::makeTexture;
     using PostTest::registerLookups;
+    using PostTest::registerProgram;
     using PostTest::registerRealPrograms;
     using PostTest::registerTargets;
     using PostTest::SetUp;
@@ -132,6 +136,56 @@ void measure(int w, int h) {
     bench.TearDown();
 }
 
+// SSAO with the empty share of the screen (depth 1) at the top, without
+// and with the target that has the scene's depth attached.
+void measureEmpty(int w, int h) {
+    for (int tested = 0; tested < 2; ++tested)
+        for (int percent : {0, 50, 90}) {
+            Bench bench;
+            bench.SetUp();
+            bench.registerTargets(w, h);
+            bench.registerLookups();
+            bench.registerRealPrograms();
+            Ref<Texture2D> depth = Bench::makeTexture(w, h, TextureFormat::Depth32F);
+            textureRegistry().remove("backbuffer_depth");
+            textureRegistry().add("backbuffer_depth", depth);
+            std::vector<float> z(size_t(w) * h, 0.97f);
+            std::fill(z.end() - ptrdiff_t(size_t(w) * (h * percent / 100)), z.end(), 1.0f);
+            depth->bind();
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_DEPTH_COMPONENT, GL_FLOAT, z.data());
+            depth->unbind();
+            fill("normal_depth", GL_RGBA, w, h, 0.577f);
+            fill("light_accumulation", GL_RGBA, w, h, 0.5f);
+            Ref<Framebuffer> target;
+            if (tested) {
+                target = new Framebuffer();
+                target->setAttachment(Attachment::Color0, textureRegistry().get("ssao_buffer").get());
+                target->setAttachment(Attachment::Depth, depth.get());
+                if (!target->create()) {
+                    std::printf("no depth-tested target at %dx%d\n", w, h);
+                    return;
+                }
+                framebufferRegistry().add("ssao_buffer_depth", target);
+                Bench::registerProgram("post/ssao_empty");
+            }
+            Ref<BlitEngine> blit(new BlitEngine());
+            if (!blit->initiate("qm_gradient", w, h)) {
+                std::printf("initiate failed at %dx%d\n", w, h);
+                return;
+            }
+            Device* device = bench.device();
+            const Timing t = milliseconds([&] {
+                blit->effect(BlitEngine::SlotSSAO)
+                    ->render(device, blit->effectSamplerSets(BlitEngine::SlotSSAO), 1);
+            });
+            std::printf("%4dx%-4d  ssao, %2d %% empty, %-9s  gpu %8.2f ms  wall %8.2f ms\n", w, h, percent,
+                        tested ? "tested" : "untested", t.gpu, t.wall);
+            blit.reset();
+            target.reset();
+            bench.TearDown();
+        }
+}
+
 }  // namespace
 
 int main() {
@@ -142,6 +196,7 @@ int main() {
     std::printf("%s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     measure(1280, 720);
     measure(1920, 1080);
+    measureEmpty(1280, 720);
     return 0;
 }
 
@@ -166,3 +221,16 @@ int main() {
 //   1920x1080  whole chain (variant 6)   gpu   724.72 ms  wall   725.01 ms
 //
 // No GPU machine was lent to this session, so there are no hardware figures yet.
+//
+// SSAO over a screen partly empty, llvmpipe as above, idle, 2026-12-14 (wall
+// column; the timer query misses the untested pass's deferred work). The
+// depth-tested path costs the empty pixels a texel copy instead of the
+// occlusion's set-up, and a full screen of surfaces a few percent more for
+// the test and the empty draw it rejects everywhere:
+//
+//   1280x720   ssao,  0 % empty, untested   gpu     0.12 ms  wall    42.69 ms
+//   1280x720   ssao, 50 % empty, untested   gpu     0.08 ms  wall    33.38 ms
+//   1280x720   ssao, 90 % empty, untested   gpu     0.07 ms  wall    24.49 ms
+//   1280x720   ssao,  0 % empty, tested     gpu    44.65 ms  wall    44.99 ms
+//   1280x720   ssao, 50 % empty, tested     gpu    25.37 ms  wall    25.69 ms
+//   1280x720   ssao, 90 % empty, tested     gpu    12.09 ms  wall    12.38 ms
