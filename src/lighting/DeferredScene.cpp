@@ -461,8 +461,8 @@ void DeferredScene::drawLights(Device* device, const Mat4& view) {
         device->setVertexArrayObject(nullptr);
     }
 
-    // The particles read the scene depth as a texture: not while it is
-    // attached. So is whatever afterLighting draws.
+    // The particles read the scene depth as a texture, which must not be
+    // attached while they draw; nor while whatever afterLighting draws does.
     if (tested) {
         device->setFramebuffer(lightAccumulation_.get());
         device->setDepthStencilState(noDepth);

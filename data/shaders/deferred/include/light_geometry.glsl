@@ -35,6 +35,8 @@ flat out vec3 lightExtra;
 uniform mat4 ProjectionMatrix;
 uniform vec2 viewport;  // 1 / size of the target drawn into
 
+#include <deferred/include/plane_depth.glsl>
+
 // The depth (normalised device z) of everything the light draws: that of the
 // farthest point its bound reaches, so a depth test against the scene
 // (greater) leaves out the pixels whose surface lies beyond the light's
@@ -71,15 +73,6 @@ void lightSphere(out vec3 center, out float radius);
 // screen. Slopes hold (least x, least y, greatest x, greatest y); empty while
 // the least exceeds the greatest.
 const vec4 kNoSlopes = vec4(1e30, 1e30, -1e30, -1e30);
-
-// Normalised device depth of the view-space plane z (in front of the eye):
-// -1 at the near plane and beyond it toward the eye, 1 at the far plane and
-// beyond it.
-float planeDepth(float z)
-{
-    if (z >= 0.0) return -1.0;
-    return clamp((ProjectionMatrix[2][2] * z + ProjectionMatrix[3][2]) / -z, -1.0, 1.0);
-}
 
 // Near distance of the camera's frustum, from its third row.
 float nearDistance()
@@ -325,7 +318,7 @@ void main()
     if (radius <= 0.0) return;
     // Pushed a little farther than the bound's far point, past the rounding
     // of a 24-bit depth buffer near the far plane.
-    lightDepth = planeDepth((center.z - radius * 1.01) * 1.001);
+    lightDepth = planeDepth(ProjectionMatrix, (center.z - radius * 1.01) * 1.001);
     vec4 slopes = sphereSlopes(center, radius, zNear);
 #ifdef LIGHT_CONE
     // The cone's own bound, where it is one: the smaller of the two extents.

@@ -74,6 +74,8 @@ uniform mat4 ModelViewMatrixInverse;
 uniform mat4 ProjectionMatrix;
 uniform float sliceStep;
 
+#include <deferred/include/plane_depth.glsl>
+
 // The view depth (z, negative in front of the eye) of the point of a disc of
 // the light's space (centre x, y at height z, radius; a negative radius is
 // none) nearest to the eye.
@@ -161,9 +163,7 @@ vec2 slabFootprint(float z, float spread, int corner, int corners)
         slabSupport = vec3(0.5 * (plane.xy + back.xy), max(plane.z, back.z) + 0.5 * length(plane.xy - back.xy));
     // A little nearer than the hull of the two discs, past rounding.
     float nearest = max(nearestOfDisc(plane, z), nearestOfDisc(back, other)) * 0.999;
-    slabDepth = nearest >= 0.0 ? -1.0
-                               : clamp((ProjectionMatrix[2][2] * nearest + ProjectionMatrix[3][2]) / -nearest,
-                                       -1.0, 1.0);
+    slabDepth = planeDepth(ProjectionMatrix, nearest);
     float scale = abs(height) / (abs(height) - thickness);
     vec3 projected = vec3(camera.xy + (back.xy - camera.xy) * scale, back.z * scale);
     plane.z *= BOUND_MARGIN;
